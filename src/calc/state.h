@@ -102,6 +102,10 @@ struct CalcState {
   ElementWork elem;
   float SampleTemp = 0;  // shared by the whole library (Debye-Waller)
 
+  // The record a database reader is working on. Kept apart from message
+  // line 20 so a reader's record never reaches the caller's message lines.
+  Text<80> WorkLine;
+
   // Zero-order work values used by the reflection part.
   float CellMass = 0, Xfac = 0, Ifac = 0;
 
