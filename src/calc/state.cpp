@@ -1,0 +1,11 @@
+// The one calculation state record of the library.
+#include "calc/state.h"
+
+namespace zyt {
+
+CalcState& State() {
+  static CalcState state;
+  return state;
+}
+
+}  // namespace zyt
