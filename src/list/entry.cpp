@@ -1,6 +1,21 @@
-// Placeholder until the listing entry lands.
+// The one function libzyt_list exports. Nothing thrown inside may reach the
+// host: a stop becomes error code 100 with its text in the error file.
 #include "zyt.h"
-extern "C" void ZYT_LIST(char*, int, int*, int*, int*, char*, int, int*, int* NNames, int* IERR) {
-  *NNames = 0;
-  *IERR = 0;
+
+#include "list/list_request.h"
+#include "serve/stop.h"
+
+extern "C" ZYT_EXPORT void ZYT_CALL ZYT_LIST(char* DbFile, int DbFileLen, int* Xkey, int* Fkey, int* Ckey,
+                                             char* Names, int NamesLen, int* MaxNames, int* NNames, int* IERR) {
+  int code = 0;
+  try {
+    zyt::ListRequest(DbFile, DbFileLen, Xkey, Fkey, Ckey, Names, NamesLen, MaxNames, NNames, IERR);
+    return;
+  } catch (const zyt::StopRequest& stop) {
+    code = zyt::ReportListStop(stop);
+  } catch (...) {
+    code = zyt::kStopCode;
+  }
+  if (IERR)
+    *IERR = code;
 }
