@@ -1,7 +1,122 @@
-// Placeholder until the calculation entry lands.
+// The exported calculation entry: copies the exchange block in, runs the
+// driver and copies everything back, whatever happened in between. Nothing
+// thrown inside the library crosses this function.
+#include <cstring>
+#include <exception>
+
+#include "calc/state.h"
+#include "calc/zyt1.h"
+#include "serve/message.h"
+#include "serve/stop.h"
 #include "zyt.h"
-extern "C" void ZYT(float*, char*, int, char*, int, float*, float*, int*, int*, int*, int*, int*, int*, float*,
-                    float*, float*, float*, float*, float*, float*, float*, float*, int*, char*, int, int*, float*,
-                    float*, float*, char*, int, char*, int, int* IERR) {
-  *IERR = 0;
+
+namespace {
+
+using zyt::kMaxComp;
+using zyt::kMsgLines;
+using zyt::kMsgWidth;
+
+constexpr int kLineLen = 6, kElemLen = 4;
+
+void CopyIn(const char* Line, const int* nComp, const char* Elem, const int* nAtoms, const float* Occup,
+            const float* Poisson, const float* EdgeE, const char* EdgeElem, char* MsgLines) {
+  zyt::CalcState& st = zyt::State();
+  std::memcpy(st.Line.data(), Line, kLineLen);
+  st.nComp = *nComp;
+  for (int i = 0; i < kMaxComp; ++i) {
+    const auto ii = static_cast<std::size_t>(i);
+    std::memcpy(st.Elem[ii].data(), Elem + i * kElemLen, kElemLen);
+    st.nAtoms[ii] = nAtoms[i];
+    st.Occup[ii] = Occup[i];
+  }
+  st.Poisson = *Poisson;
+  st.EdgeE = *EdgeE;
+  std::memcpy(st.EdgeElem.data(), EdgeElem, kElemLen);
+  std::memset(MsgLines, ' ', kMsgLines * kMsgWidth);
+  zyt::Messages().clear();
+}
+
+void CopyOut(char* Line, int* nComp, char* Elem, int* nAtoms, float* Occup, float* Poisson, float* EdgeE,
+             char* EdgeElem, char* MsgLines) {
+  zyt::CalcState& st = zyt::State();
+  std::memcpy(Line, st.Line.data(), kLineLen);
+  *nComp = st.nComp;
+  for (int i = 0; i < kMaxComp; ++i) {
+    const auto ii = static_cast<std::size_t>(i);
+    std::memcpy(Elem + i * kElemLen, st.Elem[ii].data(), kElemLen);
+    nAtoms[i] = st.nAtoms[ii];
+    Occup[i] = st.Occup[ii];
+  }
+  *Poisson = st.Poisson;
+  *EdgeE = st.EdgeE;
+  std::memcpy(EdgeElem, st.EdgeElem.data(), kElemLen);
+  std::memcpy(MsgLines, zyt::Messages().data(), kMsgLines * kMsgWidth);
+}
+
+// A stop ends the request: its text goes on message line 1 and, when the
+// error file can take it, into the error file.
+void ReportStop(std::string_view text) {
+  zyt::Messages()(1) = text;
+  try {
+    zyt::MESSAGE(1);
+  } catch (...) {
+    // A text MESSAGE refuses (such as the blank of a final message, whose
+    // lines were filed already) is still on line 1.
+  }
+}
+
+}  // namespace
+
+extern "C" ZYT_EXPORT void ZYT_CALL ZYT(float* Wave, char* Line, int, char* Code, int, float* Rho, float* Lattice,
+                                        int* nReflex, int* IH, int* IK, int* IL, int* Symmetry, int* Mode,
+                                        float* QB, float* xr0, float* xi0, float* XrhMod, float* XidMod,
+                                        float* XiqMod, float* XrhPhase, float* XidPhase, float* XiqPhase,
+                                        int* nComp, char* Elem, int, int* nAtoms, float* Occup, float* Poisson,
+                                        float* EdgeE, char* EdgeElem, int, char* MsgLines, int, int* IERR) {
+  if (IERR == nullptr)
+    return;
+  // A missing address cannot be written through; the request is refused.
+  const bool scalarsGiven = Wave && Line && Code && Rho && Lattice && nReflex && Symmetry && Mode && xr0 &&
+                            xi0 && nComp && Elem && nAtoms && Occup && Poisson && EdgeE && EdgeElem && MsgLines;
+  const bool arraysGiven =
+      nReflex && (*nReflex < 1 || (IH && IK && IL && QB && XrhMod && XidMod && XiqMod && XrhPhase && XidPhase &&
+                                   XiqPhase));
+  if (!scalarsGiven || !arraysGiven) {
+    if (MsgLines) {
+      std::memset(MsgLines, ' ', kMsgLines * kMsgWidth);
+      zyt::CopyText({MsgLines, kMsgWidth}, "ZYT: an argument address is missing (null)");
+    }
+    *IERR = zyt::kStopCode;
+    return;
+  }
+  try {
+    zyt::MessageControl& control = zyt::Control();
+    if (control.BatchMode == 0)
+      control.BatchMode = 1;
+    static bool saved = false;
+    zyt::EntryScope scope("Zyt_DLL", saved);
+    if (control.RoutineDepth <= 1) {
+      control.ErrorFile = "Zyt_DLL.err";
+      zyt::DeleteErrorFile();
+    }
+    control.ErrorUnit = 255;
+    CopyIn(Line, nComp, Elem, nAtoms, Occup, Poisson, EdgeE, EdgeElem, MsgLines);
+    *IERR = 0;
+    try {
+      const zyt::ReflexOutputs out{QB, XrhMod, XidMod, XiqMod, XrhPhase, XidPhase, XiqPhase};
+      zyt::Zyt1(Lattice, *Wave, Code, *Rho, *nReflex, IH, IK, IL, *Symmetry, *Mode, out, *xr0, *xi0, *IERR);
+    } catch (const zyt::StopRequest& stop) {
+      ReportStop(stop.text.view());
+      *IERR = zyt::kStopCode;
+    } catch (const std::exception&) {
+      ReportStop("ZYT: internal error");
+      *IERR = zyt::kStopCode;
+    } catch (...) {
+      ReportStop("ZYT: internal error");
+      *IERR = zyt::kStopCode;
+    }
+    CopyOut(Line, nComp, Elem, nAtoms, Occup, Poisson, EdgeE, EdgeElem, MsgLines);
+  } catch (...) {
+    *IERR = zyt::kStopCode;
+  }
 }

@@ -1,0 +1,321 @@
+#include "calc/zyt1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "atom/atom.h"
+#include "calc/lattice.h"
+#include "calc/state.h"
+#include "db/db.h"
+#include "serve/message.h"
+#include "serve/stop.h"
+
+namespace zyt {
+
+namespace {
+
+constexpr int kCodeLen = 20;
+
+constexpr const char* kSymmetryNames[8] = {
+    "Cubic",       "Hexagonal/Threegonal", "Tetragonal",     "Threegonal(Rhombohedral)",
+    "Rhombic",     "Monoclinic",           "Threeclinic",    "** Amorphous **",
+};
+
+void SetConstants(Constants& k) {
+  k.pi = 4.0f * std::atan(1.0f);
+  k.deg = k.pi * 0.0055555557f;
+  k.sec = k.deg * 0.00027777778f;
+  k.r0 = 2.81794e-5f;
+  k.compton = 0.0242631f;
+  k.rydberg = 0.001097373f;
+  k.hbar = 1.054573e-27f;
+  k.boltzmann = 1.380658e-16f;
+  k.avogadro = 6.0221367e+23f;
+}
+
+void NormaliseTexts(CalcState& st, char* code, float wave, int mode, int& symmetry) {
+  if (st.Line[0] == '\0')
+    st.Line.clear();
+  if (mode == kModeAskWave && wave == 0)
+    st.Line.clear();
+  if (code[0] == '\0')
+    std::memset(code, ' ', kCodeLen);
+  if (symmetry < 0 || symmetry > 8)
+    symmetry = 0;
+  for (auto& e : st.Elem)
+    if (e[0] == '\0')
+      e.clear();
+}
+
+// The indexes are built once; a failed build is tried again next request.
+void LoadIndexes(CalcState& st, int& ierr) {
+  if (!st.coord.Loaded) {
+    BasIni("coord.zyt", st.coord, 1, ierr);
+    if (ierr != 0)
+      return;
+    st.coord.Count = st.coord.Complete;
+  }
+  if (!st.atom.Loaded) {
+    BasIni("atom.zyt", st.atom, 0, ierr);
+    if (ierr != 0)
+      return;
+  }
+  if (!(st.Wave > 0) && !st.wave.Loaded)
+    BasIni("wave.zyt", st.wave, 0, ierr);
+}
+
+void ReportSymmetry(const char* code, int requested) {
+  WriteMessage("('ZYT -- E R R O R:',/,/,'Symmetry of structure <',A,'> - is not ',A)",
+               {std::string_view(code, kCodeLen), Text<24>(SymmetryName(requested)).view()});
+}
+
+void ReportOccupation(const CalcState& st, const char* code, int i) {
+  MessageLines& msg = Messages();
+  std::string_view name = Trimmed(std::string_view(code, kCodeLen));
+  msg(1) = "Structure: " + std::string(name);
+  msg(2) = "Enter occupation for <" + std::string(st.Elem[static_cast<std::size_t>(i - 1)].trimmed()) + ">_?";
+  msg(3).clear();
+  msg(4) = "This request is not supportedin the current version of zyt!";
+}
+
+// The components were checked against the capacity of the state when they
+// came from the databases; in modes 3 to 5 they come from the caller.
+bool ComponentsFit(const CalcState& st, int& ierr) {
+  if (st.nComp < 0 || st.nComp > kMaxComp) {
+    WriteMessage("('ZYT -- E R R O R:',/,/,'Number of components ',I11,' outside [0--',I2,']')",
+                 {st.nComp, kMaxComp});
+    ierr = 3;
+    return false;
+  }
+  if (st.Symmetry == kAmorphous)
+    return true;
+  for (int i = 1; i <= st.nComp; ++i) {
+    const int n = st.nAtoms[static_cast<std::size_t>(i - 1)];
+    if (n > kMaxPos) {
+      WriteMessage("('ZYT -- E R R O R:',/,/,'Number of atoms ',I11,' of component ',I2,' exceeds ',I3)",
+                   {n, i, kMaxPos});
+      ierr = 3;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool OccupationOutOfRange(float q) { return q < 0 || q > 1.0f; }
+
+// Lists the missing structure parameters like a page with a cursor; returns
+// the number of lines used.
+int ListRequired(const CalcState& st, float rho) {
+  MessageLines& msg = Messages();
+  msg.clear();
+  msg(1) = "The folowing structure parameters are required:";
+  int line = 2, col = 1;
+  auto place = [&](std::string_view item) {
+    if (line > kMsgLines)
+      return;
+    CopyText(msg(line).span().subspan(static_cast<std::size_t>(col - 1), item.size()), item);
+    col += static_cast<int>(item.size()) + 1;
+    if (col > 64) {
+      ++line;
+      col = 1;
+    }
+  };
+  auto newLine = [&] {
+    if (line <= kMsgLines && !msg(line).blank()) {
+      ++line;
+      col = 1;
+    }
+  };
+  char item[32];
+  const bool amorphous = st.Symmetry == kAmorphous;
+  if (!amorphous) {
+    for (int i = 1; i <= 6; ++i) {
+      const auto ii = static_cast<std::size_t>(i - 1);
+      if (st.LatNeed[ii] && !(st.Lattice[ii] > 0)) {
+        std::snprintf(item, sizeof item, "%d", i);
+        place("Lattice_constant" + std::string(item));
+      }
+    }
+  }
+  if (amorphous && !(rho > 0)) {
+    msg(2) = "Density";
+    line = 2;
+    col = 9;
+  }
+  newLine();
+  for (int i = 1; i <= st.nComp; ++i) {
+    if (st.Elem[static_cast<std::size_t>(i - 1)].blank()) {
+      std::snprintf(item, sizeof item, "Atom%02d", i);
+      place(item);
+    }
+  }
+  newLine();
+  for (int i = 1; i <= st.nComp; ++i) {
+    if (OccupationOutOfRange(st.Occup[static_cast<std::size_t>(i - 1)])) {
+      std::snprintf(item, sizeof item, "Occupation%02d", i);
+      place(item);
+    }
+  }
+  if (line > kMsgLines)
+    return kMsgLines;
+  return msg(line).blank() ? line - 1 : line;
+}
+
+// Cell mass, density or formula-unit volume, and the zero-order
+// susceptibility with the factors the reflections use.
+void ZeroOrder(CalcState& st, float& Rho, float& xr0, float& xi0) {
+  double mass = 0;
+  for (int i = 0; i < st.nComp; ++i) {
+    const auto ii = static_cast<std::size_t>(i);
+    mass += static_cast<double>(st.nAtoms[ii]) * st.Occup[ii] * st.atomData[ii].A;
+  }
+  mass /= st.k.avogadro;
+  st.CellMass = static_cast<float>(mass);
+  if (st.Symmetry == kAmorphous) {
+    // A density that is not positive describes no material: a negative one
+    // would come back as a result with a negative volume.
+    if (!(Rho > 0))
+      Stop("Error in db_control");
+    st.Volume = static_cast<float>(mass * 1.0e24 / Rho);
+  } else {
+    Rho = static_cast<float>(mass * 1.0e24 / st.Volume);
+  }
+  const double pi = st.k.pi, wave = st.Wave, volume = st.Volume;
+  st.Xfac = static_cast<float>(-st.k.r0 * wave * wave / (pi * volume));
+  st.Ifac = static_cast<float>(wave / (2 * pi * volume));
+  double xr = 0, xq = 0, xd = 0;
+  for (int i = 0; i < st.nComp; ++i) {
+    const auto ii = static_cast<std::size_t>(i);
+    const double nq = static_cast<double>(st.nAtoms[ii]) * st.Occup[ii];
+    xr += nq * st.atomData[ii].f0 * st.Xfac;
+    xq += nq * st.atomData[ii].Sq * st.Ifac;
+    xd += nq * st.atomData[ii].Sd * st.Ifac;
+  }
+  xr0 = static_cast<float>(xr);
+  xi0 = static_cast<float>(xq + xd);
+}
+
+}  // namespace
+
+const char* SymmetryName(int code) {
+  return code >= 1 && code <= 8 ? kSymmetryNames[code - 1] : "";
+}
+
+void Zyt1(float* Lattice, float& Wave, char* Code, float& Rho, int nReflex, const int* IH, const int* IK,
+          const int* IL, int& Symmetry, int& Mode, const ReflexOutputs& out, float& xr0, float& xi0,
+          int& ierr) {
+  CalcState& st = State();
+  st.coord.Max = 200;
+  st.atom.Max = 100;
+  st.wave.Max = 50;
+  static bool saved = false;
+  RoutineScope scope("Zyt1", saved);
+  SetConstants(st.k);
+
+  if (Mode == kModeReload) {
+    st.coord.Loaded = 0;
+    Mode = kModeNew;
+  }
+  st.Wave = Wave;
+  NormaliseTexts(st, Code, Wave, Mode, Symmetry);
+  if (Mode == kModeDatabase || Mode == kModeDbLattice) {
+    for (auto& e : st.Elem)
+      e.clear();
+    st.Occup.fill(0);
+    if (Mode == kModeDatabase) {
+      std::fill(Lattice, Lattice + 6, 0.0f);
+      st.Poisson = 0;
+    }
+  }
+  if (Mode != kModeSums) {
+    st.EdgeE = -100.0f;
+    st.EdgeElem.clear();
+  }
+  ierr = 0;
+
+  LoadIndexes(st, ierr);
+  if (ierr != 0)
+    return;
+  if (Mode != kModeSums) {
+    RedWav(st.Wave, 0, ierr);
+    if (ierr != 0)
+      return;
+  }
+  std::copy(Lattice, Lattice + 6, st.Lattice.begin());
+  const bool newMaterial = Mode == kModeNew || Mode == kModeDatabase || Mode == kModeDbLattice;
+  if (newMaterial) {
+    RedCor(Code, 0, Rho, ierr);
+    if (ierr > 0)
+      return;
+  }
+  st.nIndex = st.Symmetry == kHexagonal ? 4 : 3;
+  if (Symmetry != 0 && Symmetry != st.Symmetry) {
+    ReportSymmetry(Code, Symmetry);
+    ierr = 3;
+    return;
+  }
+  if (st.Symmetry > kCubic)
+    st.Poisson = 0;
+  if (st.Symmetry != kAmorphous && newMaterial) {
+    RedLat(Code, st.LatNeed, ierr);
+    if (ierr > 0)
+      return;
+    st.RecipReady = 0;
+    if (ierr == 0)
+      BACKLAT();
+  }
+
+  if (st.nComp != 0) {
+    if (!ComponentsFit(st, ierr))
+      return;
+    if (Mode != kModeSums) {
+      float density = 0;
+      for (int i = 1; i <= st.nComp; ++i) {
+        st.iComp = i;
+        const auto ii = static_cast<std::size_t>(i - 1);
+        density = 0;
+        // RedPar reports through a code of its own, so a missing item of an
+        // earlier component does not look like a failure of this one.
+        int err = 0;
+        RedPar(Code, density, st.atomData[ii].A, err);
+        if (err > 0) {
+          ierr = err;
+          return;
+        }
+        if (err < 0)
+          ierr = err;
+        float& q = st.Occup[ii];
+        if (q == 0)
+          q = 1.0f;
+        else if (q > 1.0f)
+          q *= 0.01f;
+        if (OccupationOutOfRange(q)) {
+          ReportOccupation(st, Code, i);
+          ierr = -3;
+        }
+      }
+      if (Rho == 0 && st.nComp == 1 && st.Symmetry == kAmorphous)
+        Rho = density;
+    }
+    if (ierr > 0)
+      return;
+    if (ierr < 0) {
+      ierr = -ListRequired(st, Rho);
+    } else {
+      ZeroOrder(st, Rho, xr0, xi0);
+      Reflections(nReflex, IH, IK, IL, out, ierr);
+      if (ierr != 0)
+        return;
+    }
+  }
+
+  Wave = st.Wave;
+  std::copy(st.Lattice.begin(), st.Lattice.end(), Lattice);
+  Symmetry = st.Symmetry;
+}
+
+}  // namespace zyt
