@@ -1,0 +1,169 @@
+// Index of one database file: the names of its entries, sorted, with the line
+// numbers of their header lines.
+#include <algorithm>
+#include <cstring>
+
+#include "calc/state.h"
+#include "db/db.h"
+#include "db/db_file.h"
+#include "serve/message.h"
+#include "serve/screen.h"
+#include "serve/strings.h"
+
+namespace zyt {
+
+namespace {
+
+// Upper case as the sort key has it: Latin a..z and the code page 866
+// lower-case Cyrillic letters.
+unsigned char KeyChar(char c) {
+  auto u = static_cast<unsigned char>(c);
+  if (u >= 'a' && u <= 'z')
+    return static_cast<unsigned char>(u - 32);
+  if (u >= 160 && u <= 175)
+    return static_cast<unsigned char>(u - 32);
+  if (u >= 224 && u <= 239)
+    return static_cast<unsigned char>(u - 80);
+  return u;
+}
+
+bool KeyGreater(const char* a, const char* b, int width) {
+  for (int i = 0; i < width; ++i) {
+    unsigned char ka = KeyChar(a[i]), kb = KeyChar(b[i]);
+    if (ka != kb)
+      return ka > kb;
+  }
+  return false;
+}
+
+// Insertion sort moving each name with its line number; `before(i, j)` tells
+// whether entry i must stand in front of entry j that precedes it.
+template <class Before>
+void InsertionSort(char* names, int width, int n, int* lines, Before before) {
+  char held[256];  // names are at most 32 characters wide
+  if (n < 2 || width < 1 || width > static_cast<int>(sizeof held))
+    return;
+  auto w = static_cast<std::size_t>(width);
+  for (int i = 1; i < n; ++i) {
+    std::memcpy(held, names + static_cast<std::size_t>(i) * w, w);
+    int line = lines[i];
+    int j = i - 1;
+    while (j >= 0 && before(held, line, names + static_cast<std::size_t>(j) * w, lines[j])) {
+      std::memcpy(names + static_cast<std::size_t>(j + 1) * w, names + static_cast<std::size_t>(j) * w, w);
+      lines[j + 1] = lines[j];
+      --j;
+    }
+    std::memcpy(names + static_cast<std::size_t>(j + 1) * w, held, w);
+    lines[j + 1] = line;
+  }
+}
+
+// How many entries the buffers can hold.
+int Capacity(std::span<char> names, int width, std::span<int> lines) {
+  if (width < 1)
+    return 0;
+  auto n = std::min(names.size() / static_cast<std::size_t>(width), lines.size());
+  return static_cast<int>(n);
+}
+
+void Report(std::string_view tmpl, std::string_view path, int& error) {
+  WriteMessage(tmpl, {Trimmed(path)});
+  error = 3;
+}
+
+}  // namespace
+
+void Sort_ABC(std::span<char> names, int width, int n, std::span<int> lines) {
+  n = std::min(n, Capacity(names, width, lines));
+  InsertionSort(names.data(), width, n, lines.data(),
+                [width](const char* a, int, const char* b, int) { return KeyGreater(b, a, width); });
+}
+
+void Sort_Index(std::span<char> names, int width, int n, std::span<int> lines) {
+  n = std::min(n, Capacity(names, width, lines));
+  InsertionSort(names.data(), width, n, lines.data(), [](const char*, int a, const char*, int b) { return b < a; });
+}
+
+void BasIni(std::string_view fileName, std::span<char> names, int width, int max, int& count,
+            std::span<int> lines, int& loaded, int check, int& complete, int& error) {
+  static bool saved = false;
+  RoutineScope scope("Zyt/BasIni", saved);
+  Colorset();
+  constexpr std::string_view kOpenError = "(' \"',A,'\"',/,/,' - open error')";
+  constexpr std::string_view kTooMany = "(' \"',A,'\"',/,/,' - too many elements.',' Buffer size exceeded')";
+  constexpr std::string_view kReadError = "(' \"',A,'\"',/,/,' - read error',' at element <',A,'>')";
+
+  auto& s = State();
+  loaded = 0;
+  max = std::min(max, Capacity(names, width, lines));
+  auto w = static_cast<std::size_t>(std::clamp(width, 0, 79));
+
+  // The directory is searched for only while none has been taken.
+  bool search = s.DbPath.blank();
+  DbFileName file(fileName);
+  DbReader reader;
+  if ((search && !FindDbDirectory(file)) || !reader.open(file)) {
+    Report(kOpenError, s.DbPath.view(), error);
+    return;
+  }
+
+  auto readError = [&] {
+    WriteMessage(kReadError, {Trimmed(s.DbPath.view()), s.WorkLine.view().substr(0, w + 1)});
+    error = 3;
+  };
+
+  count = 0;
+  for (;;) {
+    TextFile::Read r = reader.next(static_cast<int>(w) + 1);
+    if (r == TextFile::Read::End)
+      break;
+    if (r == TextFile::Read::Error)
+      return readError();
+    if (s.WorkLine[0] != '#')
+      continue;
+    if (count + 1 > max) {
+      count = max;
+      return Report(kTooMany, s.DbPath.view(), error);
+    }
+    char* name = names.data() + static_cast<std::size_t>(count) * static_cast<std::size_t>(width);
+    CopyText(std::span<char>(name, static_cast<std::size_t>(width)), s.WorkLine.view().substr(1, w));
+    lines[static_cast<std::size_t>(count)] = reader.line();
+    ++count;
+    if (check != 1)
+      continue;
+
+    // The first data line tells a complete structure from an incomplete one.
+    TextFile::Read d;
+    do
+      d = reader.next();
+    while (d == TextFile::Read::Ok && (s.WorkLine.blank() || s.WorkLine[0] == ';'));
+    if (d != TextFile::Read::Ok)
+      return readError();
+    Text<80> data = s.WorkLine;
+    int values[2] = {0, 0};
+    int err = 0;
+    Rdint(values, 2, data.span(), err);
+    if (err != 0)
+      return readError();
+    if (values[0] == 0 && values[1] != 8)
+      lines[static_cast<std::size_t>(count - 1)] = -lines[static_cast<std::size_t>(count - 1)];
+  }
+
+  loaded = 1;
+  if (check != 1) {
+    Sort_ABC(names, width, count, lines);
+    return;
+  }
+  Sort_Index(names, width, count, lines);
+  int incomplete = 0;
+  for (int i = count - 1; i >= 0 && lines[static_cast<std::size_t>(i)] < 0; --i) {
+    lines[static_cast<std::size_t>(i)] = -lines[static_cast<std::size_t>(i)];
+    ++incomplete;
+  }
+  complete = count - incomplete;
+  Sort_ABC(names, width, complete, lines);
+  auto off = static_cast<std::size_t>(complete);
+  Sort_ABC(names.subspan(off * static_cast<std::size_t>(width)), width, incomplete, lines.subspan(off));
+}
+
+}  // namespace zyt

@@ -1,0 +1,83 @@
+// Wavelength of one calculation: the caller's own, or that of a
+// characteristic X-ray line read from wave.zyt.
+#include <algorithm>
+
+#include "calc/state.h"
+#include "db/db.h"
+#include "db/db_file.h"
+#include "serve/message.h"
+
+namespace zyt {
+
+namespace {
+
+// No wavelength given: the library has no selection dialog, so it reports
+// what the dialog would have asked for.
+void NoWavelength(int& error) {
+  auto& m = Messages();
+  WriteMessage(
+      "('  Select X-ray wave by one of the ways:',/,40('\xC4'),/,'Name of characteristic line:',/,"
+      "'Wave length   in  Angstroms:',/,'X-ray quant energy  in  Kev:')",
+      {});
+  m(2).clear();
+  m(6).clear();
+  m(7) = "No wavelength information provided!";
+  error = 7;
+}
+
+}  // namespace
+
+void RedWav(float& wave, int choice, int& error) {
+  static bool saved = false;
+  RoutineScope scope("Zyt/RedWav", saved);
+  auto& s = State();
+  DbFileName file("wave.zyt");
+  constexpr std::string_view kNotFound = "(' \"',A,'\"',/,/,' - line <',A,'> - not found')";
+  constexpr std::string_view kCannotOpen = "(' \"',A,'\"',/,/,' - cannot open')";
+  constexpr std::string_view kReadError = "(' \"',A,'\"',/,/,' - read error')";
+  auto fail = [&](std::string_view tmpl) {
+    if (tmpl == kNotFound)
+      WriteMessage(tmpl, {file.path(), s.Line.view()});
+    else
+      WriteMessage(tmpl, {file.path()});
+    error = 3;
+  };
+
+  if (choice == 3)
+    return NoWavelength(error);
+  if (wave > 0)
+    return;
+  if (s.Line.blank())
+    return NoWavelength(error);  // the selection would start at the line name
+
+  const auto& index = s.wave;
+  int count = std::clamp(index.Count, 0, std::min(index.Max, static_cast<int>(index.Names.size())));
+  int found = -1;
+  for (int i = 0; i < count && found < 0; ++i)
+    if (index.Names[static_cast<std::size_t>(i)].view() == s.Line.view())
+      found = i;
+  if (found < 0)
+    return fail(kNotFound);
+
+  DbReader reader;
+  if (!reader.open(file))
+    return fail(kCannotOpen);
+  int header = index.Lines[static_cast<std::size_t>(found)];
+  for (int skipped = 1; skipped < header; ++skipped) {
+    TextFile::Read r = reader.next(1);
+    if (r == TextFile::Read::End)
+      return fail(kNotFound);
+    if (r == TextFile::Read::Error)
+      return fail(kReadError);
+  }
+  TextFile::Read r = reader.next();
+  if (r == TextFile::Read::End)
+    return fail(kNotFound);
+  if (r == TextFile::Read::Error)
+    return fail(kReadError);
+  Text<1> mark;
+  if (FormatRead(s.WorkLine.view(), "(A1,A,G16.8)", {mark.span(), s.Line.span(), wave}) != 0 || mark[0] != '#')
+    return fail(kReadError);
+}
+
+}  // namespace zyt
