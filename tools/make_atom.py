@@ -1,0 +1,306 @@
+#!/usr/bin/python3
+"""Write data/atom.zyt, the per-element database, from public reference data.
+
+Sources (Debian packages): python3-xraydb (Elam edge energies, Chantler f'
+and f'' and photoabsorption, atomic weights, densities), python3-gemmi (the
+International Tables 1992 four-Gaussian scattering-factor coefficients).
+Fits use numpy/scipy through the formulas of zyt_atom_model.py, which are
+those the library evaluates.
+
+The output is deterministic: fixed element order, fixed number formatting,
+no timestamps. Usage: make_atom.py [output directory or file]; the default
+is data/atom.zyt.
+"""
+import math
+import os
+import sys
+
+import numpy as np
+import gemmi
+import xraydb
+from scipy.optimize import least_squares, lsq_linear
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import zyt_atom_model as model  # noqa: E402
+
+Z_MAX = 92
+EDGE_ORDER = ["K", "L1", "L2", "L3", "M1", "M2", "M3", "M4", "M5",
+              "N1", "N2", "N3", "N4", "N5", "N6", "N7"]
+MIN_EDGE_EV = 10.0
+
+# Fit of the oscillator strengths: energies from 1 to 200 keV, points close
+# to an edge left out (the model's edges are sharp steps, the reference is
+# not). The 3-50 keV band counts fully, the rest with a lower weight, so the
+# strengths stay sensible outside the band too.
+FIT_LO, FIT_HI, FIT_N = 1.0, 200.0, 600
+EDGE_GAP = 0.025
+BAND_LO, BAND_HI = 3.0, 50.0
+OUTSIDE_WEIGHT = 0.1
+SIGMA_F1 = 0.05          # electrons
+SIGMA_F2 = 0.04          # relative
+# Weak pull of every strength toward its subshell's electron count: keeps
+# strengths that the data hardly constrain (edges far below 1 keV) physical.
+PRIOR_WEIGHT = 0.02
+
+# Absorption: the shell model is taken where it meets these on the 3-50 keV
+# check grid and beats the f''-based cross-section; otherwise mode 5.
+SHELL_Z = (6, 54)
+TARGET_MEDIAN, TARGET_MAX = 0.04, 0.12
+
+# Subshell order of the Madelung rule, (n, l).
+MADELUNG = [(1, 0), (2, 0), (2, 1), (3, 0), (3, 1), (4, 0), (3, 2), (4, 1), (5, 0),
+            (4, 2), (5, 1), (6, 0), (4, 3), (5, 2), (6, 1), (7, 0), (5, 3), (6, 2),
+            (7, 1)]
+EDGE_SUBSHELL = {"K": (1, 0, 0), "L1": (2, 0, 0), "L2": (2, 1, 0), "L3": (2, 1, 1),
+                 "M1": (3, 0, 0), "M2": (3, 1, 0), "M3": (3, 1, 1), "M4": (3, 2, 0),
+                 "M5": (3, 2, 1), "N1": (4, 0, 0), "N2": (4, 1, 0), "N3": (4, 1, 1),
+                 "N4": (4, 2, 0), "N5": (4, 2, 1), "N6": (4, 3, 0), "N7": (4, 3, 1)}
+
+# Debye temperatures (K). "K" marks values of C. Kittel, Introduction to
+# Solid State Physics (8th ed., Wiley 2005), table of Debye temperatures;
+# "E" marks our own estimates from chemically similar neighbours, for
+# elements without a value there (gases, radioactive and some rare-earth
+# elements); B of those is a rough guide only.
+DEBYE_THETA = {
+    "H": (110, "E"), "He": (30, "E"), "Li": (344, "K"), "Be": (1440, "K"),
+    "B": (1480, "E"), "C": (2230, "K"), "N": (70, "E"), "O": (90, "E"),
+    "F": (80, "E"), "Ne": (75, "K"), "Na": (158, "K"), "Mg": (400, "K"),
+    "Al": (428, "K"), "Si": (645, "K"), "P": (500, "E"), "S": (250, "E"),
+    "Cl": (115, "E"), "Ar": (92, "K"), "K": (91, "K"), "Ca": (230, "K"),
+    "Sc": (360, "K"), "Ti": (420, "K"), "V": (380, "K"), "Cr": (630, "K"),
+    "Mn": (410, "K"), "Fe": (470, "K"), "Co": (445, "K"), "Ni": (450, "K"),
+    "Cu": (343, "K"), "Zn": (327, "K"), "Ga": (320, "K"), "Ge": (374, "K"),
+    "As": (282, "K"), "Se": (90, "K"), "Br": (100, "E"), "Kr": (72, "K"),
+    "Rb": (56, "K"), "Sr": (147, "K"), "Y": (280, "K"), "Zr": (291, "K"),
+    "Nb": (275, "K"), "Mo": (450, "K"), "Tc": (450, "E"), "Ru": (600, "K"),
+    "Rh": (480, "K"), "Pd": (274, "K"), "Ag": (225, "K"), "Cd": (209, "K"),
+    "In": (108, "K"), "Sn": (200, "K"), "Sb": (211, "K"), "Te": (153, "K"),
+    "I": (106, "E"), "Xe": (64, "K"), "Cs": (38, "K"), "Ba": (110, "K"),
+    "La": (142, "K"), "Ce": (146, "E"), "Pr": (150, "E"), "Nd": (155, "E"),
+    "Pm": (160, "E"), "Sm": (165, "E"), "Eu": (125, "E"), "Gd": (200, "K"),
+    "Tb": (175, "E"), "Dy": (210, "K"), "Ho": (190, "E"), "Er": (190, "E"),
+    "Tm": (200, "E"), "Yb": (120, "K"), "Lu": (210, "K"), "Hf": (252, "K"),
+    "Ta": (240, "K"), "W": (400, "K"), "Re": (430, "K"), "Os": (500, "K"),
+    "Ir": (420, "K"), "Pt": (240, "K"), "Au": (165, "K"), "Hg": (71.9, "K"),
+    "Tl": (78.5, "K"), "Pb": (105, "K"), "Bi": (119, "K"), "Po": (80, "E"),
+    "At": (80, "E"), "Rn": (64, "E"), "Fr": (38, "E"), "Ra": (90, "E"),
+    "Ac": (125, "E"), "Th": (163, "K"), "Pa": (185, "E"), "U": (207, "K"),
+}
+# Measured room-temperature B (square Angstrom) where we take it instead of
+# the Debye model.
+MEASURED_B = {
+    "Si": (0.4632, "V. F. Sears & S. A. Shelley, Acta Cryst. A47 (1991) 441"),
+}
+
+
+def fmt(v, digits=6):
+    """Fixed formatting: %g with the given significant digits, no '+' in exponents."""
+    if v == 0:
+        return "0"
+    s = "%.*g" % (digits, v)
+    if "e" in s:
+        mant, exp = s.split("e")
+        s = "%se%d" % (mant, int(exp))
+    return s
+
+
+def occupancies(z):
+    """Electrons per edge subshell of the ground state (Madelung filling, j-split)."""
+    left = z
+    per = {}
+    for n, l in MADELUNG:
+        t = min(2 * (2 * l + 1), left)
+        left -= t
+        if l == 0:
+            per[(n, l, 0)] = t
+        else:
+            per[(n, l, 0)] = t * (2 * l) / (4 * l + 2)
+            per[(n, l, 1)] = t * (2 * l + 2) / (4 * l + 2)
+        if left == 0:
+            break
+    return {name: per.get(key, 0.0) for name, key in EDGE_SUBSHELL.items()}
+
+
+def element_edges(sym):
+    edges = xraydb.xray_edges(sym)
+    names = [n for n in EDGE_ORDER if n in edges and edges[n].energy > MIN_EDGE_EV]
+    return names, [round(edges[n].energy / 1000.0, 6) for n in names]
+
+
+def away_from_edges(energy, edges, gap):
+    keep = np.ones(energy.size, dtype=bool)
+    for e in edges:
+        keep &= np.abs(energy / e - 1.0) > gap
+    return energy[keep]
+
+
+def fit_strengths(sym, z, f0, names, edges):
+    if not edges:
+        return []
+    en = away_from_edges(np.geomspace(FIT_LO, FIT_HI, FIT_N), edges, EDGE_GAP)
+    t1 = z + xraydb.f1_chantler(sym, en * 1000.0) - f0
+    t2 = xraydb.f2_chantler(sym, en * 1000.0)
+    a1, a2 = model.dispersion_matrices(en, edges)
+    w = np.where((en >= BAND_LO) & (en <= BAND_HI), 1.0, OUTSIDE_WEIGHT)
+    occ = occupancies(z)
+    n0 = np.array([max(occ[n], 0.5) for n in names])
+    prior = PRIOR_WEIGHT * math.sqrt(en.size)
+    a = np.vstack([a1 * (w / SIGMA_F1)[:, None],
+                   a2 * (w / (SIGMA_F2 * t2))[:, None],
+                   np.diag(prior / n0)])
+    b = np.concatenate([t1 * w / SIGMA_F1, w / SIGMA_F2, np.full(len(names), prior)])
+    upper = 4.0 * n0 + 2.0
+    g = lsq_linear(a, b, bounds=(np.zeros(len(names)), upper), method="bvls").x
+    g = np.clip(g, 0.0, upper)
+    # Round as written, so checks below see the file's numbers.
+    return [float(fmt(v, 5)) for v in g]
+
+
+def check_grid(edges):
+    return away_from_edges(np.geomspace(BAND_LO, BAND_HI, 200), edges, 0.03)
+
+
+def reference_cross_section(sym, mass, energy):
+    """Chantler photoabsorption per atom, square Angstrom."""
+    mu = xraydb.mu_chantler(sym, energy * 1000.0, photo=True)
+    return mu * mass * 1.0e16 / model.NA
+
+
+def fit_shell(sym, z, mass, edges, strengths):
+    """Screening constants of the shell model, or None when mode 5 does better."""
+    if not (SHELL_Z[0] <= z <= SHELL_Z[1]) or not edges:
+        return None, None
+    en = away_from_edges(np.geomspace(FIT_LO, 100.0, 300), edges, EDGE_GAP)
+    ref = reference_cross_section(sym, mass, en)
+    lam = model.HC / en
+    w = np.where((en >= BAND_LO) & (en <= BAND_HI), 1.0, 0.2)
+    e_k = edges[0]
+    # Start values: Slater-like screening per shell.
+    s0 = np.array([0.3, 4.15, 11.25, 21.15, min(z - 1.0, 27.75)])
+    used = [True, z > 2, z > 10, z > 20, z > 18]
+
+    def unpack(p):
+        s = s0.copy()
+        s[np.array(used)] = p
+        return s
+
+    def resid(p):
+        sd, sq, beyond = model.shell_cross_section(lam, z, unpack(p), e_k)
+        tot = np.maximum(sd + sq, 1e-30)
+        r = np.log(tot / ref) * w
+        return np.where(beyond, 5.0, r)
+
+    lo = np.array([-2.0, 0.0, 0.0, 0.0, 0.0])[np.array(used)]
+    hi = np.array([2.5, 8.0, 20.0, 30.0, max(z - 0.5, 1.0)])[np.array(used)]
+    p0 = np.clip(s0[np.array(used)], lo + 1e-6, hi - 1e-6)
+    fit = least_squares(resid, p0, bounds=(lo, hi), x_scale=1.0)
+    s = [float(fmt(v, 5)) for v in unpack(fit.x)]
+    if s[0] == 0.0:
+        s[0] = 1e-4          # zero s1 means "no constants" to the library
+    grid = check_grid(edges)
+    lam_g = model.HC / grid
+    ref_g = reference_cross_section(sym, mass, grid)
+    sd, sq, beyond = model.shell_cross_section(lam_g, z, s, e_k)
+    # No fallback warning at the usual laboratory lines.
+    _, _, lab = model.shell_cross_section(np.array([1.54056, 0.70930]), z, s, e_k)
+    if beyond.any() or lab.any():
+        return None, None
+    err1 = np.abs((sd + sq) / ref_g - 1.0)
+    _, d2 = model.dispersion(grid, edges, strengths)
+    err5 = np.abs(2 * model.R0 * lam_g * d2 / ref_g - 1.0)
+    meets = np.median(err1) <= TARGET_MEDIAN and err1.max() <= TARGET_MAX
+    better = (np.median(err1) < np.median(err5)) and (err1.max() < err5.max())
+    if meets or better:
+        return s, (np.median(err1), err1.max())
+    return None, None
+
+
+def debye_waller(sym, mass):
+    if sym in MEASURED_B:
+        b, src = MEASURED_B[sym]
+        return b, "B measured: " + src
+    theta, kind = DEBYE_THETA[sym]
+    b = model.debye_b(theta, mass)
+    src = "Kittel" if kind == "K" else "estimate"
+    return float(fmt(b, 4)), "B from Debye theta=%s K (%s), 293 K" % (fmt(theta), src)
+
+
+def wrap(values, per_line):
+    return [" ".join(values[i:i + per_line]) for i in range(0, len(values), per_line)]
+
+
+def element_entry(z):
+    sym = xraydb.atomic_symbol(z)
+    mass = float(xraydb.atomic_mass(sym))
+    rho = float(xraydb.atomic_density(sym))
+    coef = gemmi.Element(sym).it92
+    a = [float(v) for v in coef.a]
+    b = [float(v) for v in coef.b]
+    c = float(coef.c)
+    f0 = c + sum(a)
+    names, edges = element_edges(sym)
+    g = fit_strengths(sym, z, f0, names, edges)
+    shell, shell_err = fit_shell(sym, z, mass, edges, g)
+    m_abs = 1 if shell else 5
+    bw, bsrc = debye_waller(sym, mass)
+
+    lines = ["#%-4s" % sym]
+    lines.append("; %s, Z=%d; edges %s" % (sym, z, " ".join(names) if names else "none"))
+    lines.append("; " + bsrc)
+    if shell:
+        lines.append("; absorption: shell model, screening fitted to Chantler photoabsorption")
+    else:
+        lines.append("; absorption: from f''")
+    lines.append("1 1 %d 1" % m_abs)
+    lines.append("%d %s %s" % (z, fmt(mass, 7), fmt(rho, 6)))
+    lines.append(" ".join(fmt(v, 6) for pair in zip(a[:2], b[:2]) for v in pair))
+    lines.append(" ".join(fmt(v, 6) for pair in zip(a[2:], b[2:]) for v in pair) + " " + fmt(c, 6))
+    lines.append("%d" % len(edges))
+    if edges:
+        lines.extend(wrap([fmt(e, 6) for e in edges], 8))
+        lines.extend(wrap([fmt(v, 5) for v in g], 8))
+    if shell:
+        lines.append(" ".join(fmt(v, 5) for v in shell))
+    lines.append("%s 293" % fmt(bw, 4))
+    return lines
+
+
+HEADER = """\
+; atom.zyt - per-element data for zyt, written by tools/make_atom.py.
+; Do not edit by hand: run "make data" to regenerate.
+; Sources: python3-xraydb (W. T. Elam et al. edge energies; C. T. Chantler,
+;   NIST FFAST f', f'' and photoabsorption; atomic weights and densities),
+;   python3-gemmi (International Tables 1992 four-Gaussian coefficients).
+; Records per element: modes (mF mD mA mW); Z A rho; 9 coefficients
+;   a1 b1 a2 b2 / a3 b3 a4 b4 c; number of edges; edges (keV, K L1-L3 M1-M5
+;   N1-N7 above 10 eV); oscillator strengths; [screening constants s1..s5
+;   when mA=1]; B (A^2) and T0 (K).
+; Oscillator strengths: bounded linear least squares of the edge model to
+;   Chantler f' (as Z+f'-f0(0)) and f'' over 1-200 keV (3-50 keV weighted
+;   fully), points within 2.5% of an edge left out, a weak pull toward the
+;   subshell electron counts, 0 <= g <= 4n+2.
+; Absorption mode 1 (Z=6-54): screening constants fitted to the Chantler
+;   photoabsorption by nonlinear least squares in log; taken where it meets
+;   4% median / 12% max on 3-50 keV or beats mode 5; otherwise mode 5.
+; Debye-Waller: B at 293 K from the Debye model B = 6h^2/(m k theta)
+;   (phi(x)/x + 1/4), x = theta/293, unless a measured value is named.
+;"""
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+        os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "data")
+    if os.path.isdir(out):
+        out = os.path.join(out, "atom.zyt")
+    lines = HEADER.split("\n")
+    for z in range(1, Z_MAX + 1):
+        lines.extend(element_entry(z))
+    for ln in lines:
+        if len(ln) > 80:
+            raise SystemExit("line longer than 80 characters: " + ln)
+    with open(out, "w", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()

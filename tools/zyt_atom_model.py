@@ -1,0 +1,173 @@
+"""The per-element formulas of the library, in numpy, for fitting atom.zyt.
+
+These mirror what src/atom computes from an atom.zyt entry: the edge
+function and the dispersion corrections, the hydrogen-like shell model of
+the photoabsorption cross-section, and the Debye-model B. The fit in
+make_atom.py and the offline checks in validate_atom.py rely on them
+computing exactly what the library computes.
+"""
+import math
+
+import numpy as np
+
+HC = 12.3981                 # keV * Angstrom
+R0 = 2.81794e-5              # classical electron radius, Angstrom
+LC = 0.0242631               # Compton wavelength, Angstrom
+RYD = 0.001097373            # Rydberg constant, 1/Angstrom
+NA = 6.0221367e23
+HBAR = 1.054573e-27          # erg * s
+KB = 1.380658e-16            # erg / K
+
+
+def edge_exponent(j):
+    """Power of the f'' fall-off above edge j (1-based): K, L1, others."""
+    return 1.75 if j == 1 else (1.3333333 if j == 2 else 1.5)
+
+
+def edge_function(x, j):
+    """Real-part contribution F(x, j) of edge j with unit strength, x = E/E(j)."""
+    x = np.asarray(x, dtype=float)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        if j == 1:
+            zp = x ** 0.25
+            r = math.sqrt(2.0)
+            br = (0.25 * np.log(np.abs((zp - 1) / (zp + 1))) + 0.5 * np.arctan(zp)
+                  + 1 / (4 * r) * np.log((zp * zp - r * zp + 1) / (zp * zp + r * zp + 1))
+                  + 1 / (2 * r) * (np.arctan(r * zp + 1) + np.arctan(r * zp - 1)))
+            return 7 * x ** -1.75 * 0.5 * br
+        if j == 2:
+            v = x ** (2.0 / 3.0)
+            br = (np.log(np.abs(v - 1)) - 0.5 * np.log(v * v + v + 1)
+                  + math.sqrt(3.0) * (np.arctan((2 * v + 1) / math.sqrt(3.0)) - math.pi / 6))
+            return 2.0 / 3.0 * x ** (-4.0 / 3.0) * br
+        z = np.sqrt(x)
+        br = 0.25 * np.log(np.abs((z - 1) / (z + 1))) + 0.5 * np.arctan(z)
+        return 3 * x ** -1.5 * br
+
+
+def edge_df2(x, j):
+    """Imaginary-part contribution of edge j with unit strength."""
+    x = np.asarray(x, dtype=float)
+    p = edge_exponent(j)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        return np.where(x > 1, math.pi / 2 * p * np.abs(x) ** -p, 0.0)
+
+
+def dispersion_matrices(energy, edges):
+    """Columns: df1 and df2 of each edge with unit strength at the energies (keV)."""
+    energy = np.asarray(energy, dtype=float)
+    a1 = np.empty((energy.size, len(edges)))
+    a2 = np.empty_like(a1)
+    for j, e in enumerate(edges, start=1):
+        x = energy / e
+        a1[:, j - 1] = edge_function(x, j)
+        a2[:, j - 1] = edge_df2(x, j)
+    return a1, a2
+
+
+def dispersion(energy, edges, strengths):
+    a1, a2 = dispersion_matrices(energy, edges)
+    g = np.asarray(strengths, dtype=float)
+    return a1 @ g, a2 @ g
+
+
+# --- shell model of the photoabsorption cross-section -----------------------
+
+# (capacity, principal number, index of the screening constant)
+SUBSHELLS = [(2, 1, 0), (2, 2, 1), (6, 2, 1), (2, 3, 2), (6, 3, 2), (10, 3, 3),
+             (2, 4, 4), (6, 4, 4)]
+
+
+def _stobbe(n, x):
+    tau = np.sqrt(x / (1 - x))
+    nn = n * tau
+    return np.exp(-4 * nn * np.arctan(n / nn)) / (1 - np.exp(-2 * math.pi * nn))
+
+
+def shell_cross_section(lam, z, s, e_k):
+    """Dipole and quadrupole cross-sections (Angstrom^2) of absorption mode 1.
+
+    lam: wavelength(s) in Angstrom; z: atomic number; s: five screening
+    constants; e_k: K edge of the file in keV (<= 0: none).
+    Returns (Sd, Sq, beyond_n) where beyond_n flags wavelengths past the N
+    edge with 4p electrons present (the library falls back there).
+    """
+    lam = np.atleast_1d(np.asarray(lam, dtype=float))
+    q = LC / lam
+    pi = math.pi
+    sums = {1: np.zeros_like(lam), 2: np.zeros_like(lam), 3: np.zeros_like(lam),
+            4: np.zeros_like(lam)}
+    quad = np.zeros_like(lam)
+    beyond_n = np.zeros(lam.shape, dtype=bool)
+    placed = 0
+    for k, (cap, n, si) in enumerate(SUBSHELLS):
+        if placed >= z:
+            break
+        ne = min(cap, z - placed)
+        placed += ne
+        lam_s = n * n / (RYD * (z - s[si]) ** 2)
+        x = lam / lam_s
+        with np.errstate(all="ignore"):
+            if k == 0:
+                lam_kf = HC / e_k if e_k > 0 else lam_s
+                on = lam <= lam_kf
+                h = _stobbe(1, x)
+                cont = on & (lam >= lam_s)
+                t = np.sqrt(lam / (lam - lam_s))
+                hc = np.exp(-2 * t * np.log((t + 1) / (t - 1)))
+                h = np.where(cont, hc, h)
+                base = 42.66667 * pi * R0 * lam * x ** 3 * h
+                ck = 1 + 0.4 * (1 - 2 * x) * q + q * q * 0.002857143 * (
+                    16 * (9 - 8 * x) * (4 - 3 * x) - 366 * x + 296 * x * x + 59)
+                sums[1] += np.where(on, ne * base * ck, 0.0)
+                quad += np.where(on, ne * base * 0.4 * (4 - 3 * x) * q, 0.0)
+                continue
+            on = lam <= lam_s
+            h = _stobbe(n, x)
+            cl = 1 + 0.4 * (1 - 2 * x) * q
+            if k == 1:
+                base = 341.3333 * pi * R0 * lam * x ** 3 * (1 + 3 * x) * h
+                sig, qd = base * cl, base * 1.6 * (x - 1) ** 2 * q
+            elif k == 2:
+                base = 341.3333 * pi * R0 * lam * x ** 4 * (1 + 2.666667 * x) * h
+                sig = base * cl
+                qd = base * 0.8 * (1 + 3 * x) * (11 - 6 * x) / (3 + 8 * x) * q
+            elif k == 3:
+                sig = 128 * pi * R0 * lam * x ** 3 * (128 * x ** 3 + 208 * x ** 2 + 96 * x + 9) * h
+                qd = 0.0
+            elif k == 4:
+                sig = 1024 * pi * R0 * lam * x ** 4 * (28 * x ** 2 + 26 * x + 3) * h
+                qd = 0.0
+            elif k == 5:
+                sig = 409.6 * pi * R0 * lam * x ** 5 * (48 * x ** 2 + 46 * x + 5) * h
+                qd = 0.0
+            elif k == 6:
+                sig = 910.2222 * pi * R0 * lam * x ** 3 * (
+                    320 * x ** 5 + 981.3333 * x ** 4 + 1024 * x ** 3 + 424 * x ** 2 + 69 * x + 3) * h
+                qd = 0.0
+            else:
+                sig = 546.1334 * pi * R0 * lam * x ** 4 * (
+                    2112 * x ** 4 + 6016 * x ** 3 + 5304 * x ** 2 + 1400 * x + 75) * h
+                qd = 0.0
+                beyond_n |= ~on
+            sums[n] += np.where(on, ne * sig, 0.0)
+            quad += np.where(on, ne * qd, 0.0)
+    sd = sums[4] + sums[3] + sums[2] + sums[1]
+    return sd, quad, beyond_n
+
+
+# --- Debye-Waller ---------------------------------------------------------------
+
+def debye_phi(x):
+    """phi(x) = (1/x) * integral_0^x t/(e^t - 1) dt, accurate (not the library's Simpson)."""
+    from scipy.integrate import quad
+    val, _ = quad(lambda t: t / math.expm1(t) if t > 0 else 1.0, 0.0, x)
+    return val / x
+
+
+def debye_b(theta, mass, temp=293.0):
+    """Textbook Debye B = 6 h^2 / (m k theta) (phi(x)/x + 1/4), square Angstrom."""
+    h = 2 * math.pi * HBAR * 1.0e8
+    m = mass / NA
+    x = theta / temp
+    return 6 * h * h / (m * KB * theta) * (debye_phi(x) / x + 0.25)
