@@ -33,3 +33,7 @@ sanitize:
 
 clean:
 	rm -rf $(BUILD) build-asan
+
+windows:
+	cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DZYT_TESTS=OFF -DZYT_BENCH=OFF -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-win32 -j$(JOBS)

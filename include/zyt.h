@@ -22,7 +22,8 @@
 #endif
 
 #if defined(_WIN32)
-#define ZYT_EXPORT __declspec(dllexport)
+/* The module-definition files name the exports with their decorated names. */
+#define ZYT_EXPORT
 #else
 #define ZYT_EXPORT __attribute__((visibility("default")))
 #endif

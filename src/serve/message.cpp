@@ -79,7 +79,7 @@ int ErrorFileName() {
   std::memcpy(c.ErrorFile.data() + n - 4, ".err", 4);
   for (int p = n; p >= 1; --p) {
     if (IsDirSeparator(c.ErrorFile[static_cast<std::size_t>(p - 1)])) {
-      Text<80> name(std::string_view(c.ErrorFile.data() + p, static_cast<std::size_t>(n - p)));
+      Text<80> name(c.ErrorFile.view().substr(static_cast<std::size_t>(p), static_cast<std::size_t>(n - p)));
       c.ErrorFile = name;
       return n - p;
     }

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <share.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -20,7 +22,12 @@ std::FILE* OpenPath(std::string_view path, const char* mode) {
   char buf[kPathMax];
   std::memcpy(buf, path.data(), path.size());
   buf[path.size()] = '\0';
+#ifdef _WIN32
+  // Shared access: other readers and writers are not locked out.
+  return _fsopen(buf, mode, _SH_DENYNO);
+#else
   return std::fopen(buf, mode);
+#endif
 }
 
 int GetChar(std::FILE* f) {
