@@ -166,7 +166,7 @@ def reference_cross_section(sym, mass, energy):
     return mu * mass * 1.0e16 / model.NA
 
 
-def fit_shell(sym, z, mass, edges, strengths):
+def fit_shell(sym, z, mass, names, edges, strengths):
     """Screening constants of the shell model, or None when mode 5 does better."""
     if not (SHELL_Z[0] <= z <= SHELL_Z[1]) or not edges:
         return None, None
@@ -175,13 +175,23 @@ def fit_shell(sym, z, mass, edges, strengths):
     lam = model.HC / en
     w = np.where((en >= BAND_LO) & (en <= BAND_HI), 1.0, 0.2)
     e_k = edges[0]
-    # Start values: Slater-like screening per shell.
-    s0 = np.array([0.3, 4.15, 11.25, 21.15, min(z - 1.0, 27.75)])
-    used = [True, z > 2, z > 10, z > 20, z > 18]
+    # Start values: the screening that puts each hydrogen-like edge on the
+    # real one (K; mean of L1-L3; of M1-M3; of M4-M5; of N1-N3).
+    real = dict(zip(names, edges))
+    groups = [(1, ["K"]), (2, ["L1", "L2", "L3"]), (3, ["M1", "M2", "M3"]),
+              (3, ["M4", "M5"]), (4, ["N1", "N2", "N3"])]
+    s0 = np.zeros(5)
+    used = []
+    for k, (n, grp) in enumerate(groups):
+        have = [real[g] for g in grp if g in real]
+        used.append(bool(have))
+        if have:
+            s0[k] = z - n * math.sqrt(np.mean(have) / (model.HC * model.RYD))
+    used = np.array(used)
 
     def unpack(p):
         s = s0.copy()
-        s[np.array(used)] = p
+        s[used] = p
         return s
 
     def resid(p):
@@ -190,9 +200,23 @@ def fit_shell(sym, z, mass, edges, strengths):
         r = np.log(tot / ref) * w
         return np.where(beyond, 5.0, r)
 
-    lo = np.array([-2.0, 0.0, 0.0, 0.0, 0.0])[np.array(used)]
-    hi = np.array([2.5, 8.0, 20.0, 30.0, max(z - 0.5, 1.0)])[np.array(used)]
-    p0 = np.clip(s0[np.array(used)], lo + 1e-6, hi - 1e-6)
+    # The N edge must stay beyond 12.4 Angstrom (1 keV) so that the usual
+    # wavelengths never reach the library's "too long wave" fallback.
+    lo = np.full(5, -3.0)
+    lo[4] = max(-3.0, z - math.sqrt(16.0 / (model.RYD * 12.4)))
+    # One screening per shell makes one edge per shell: keep it at or below
+    # the lowest real subshell edge, or below the 3-50 keV band when the real
+    # edges lie below it, so that no screened edge falls inside the band
+    # where the real shell does not absorb yet.
+    # (The K shell starts at the file's edge whatever its screening.)
+    for k, (n, grp) in enumerate(groups):
+        have = [real[g] for g in grp if g in real]
+        if have and k > 0:
+            e_top = max(1.02 * min(have), 0.97 * BAND_LO)
+            lo[k] = max(lo[k], z - n * math.sqrt(e_top / (model.HC * model.RYD)))
+    hi = np.full(5, z - 0.3)
+    lo, hi = lo[used], hi[used]
+    p0 = np.clip(s0[used], lo + 1e-6, hi - 1e-6)
     fit = least_squares(resid, p0, bounds=(lo, hi), x_scale=1.0)
     s = [float(fmt(v, 5)) for v in unpack(fit.x)]
     if s[0] == 0.0:
@@ -240,7 +264,7 @@ def element_entry(z):
     f0 = c + sum(a)
     names, edges = element_edges(sym)
     g = fit_strengths(sym, z, f0, names, edges)
-    shell, shell_err = fit_shell(sym, z, mass, edges, g)
+    shell, shell_err = fit_shell(sym, z, mass, names, edges, g)
     m_abs = 1 if shell else 5
     bw, bsrc = debye_waller(sym, mass)
 
