@@ -43,6 +43,9 @@ struct FmtVar {
 constexpr int kFmtOk = 0;
 constexpr int kFmtOverflow = 1;
 constexpr int kFmtBadTemplate = 2;
+// Status of a read: a field that does not hold a valid number (a template
+// that does not fit the variables gives kFmtBadTemplate).
+constexpr int kFmtBadField = 1;
 
 // Writes into nlines lines of width characters each, laid out one after the
 // other at out (a text array such as the 20 message lines). Every line that is
