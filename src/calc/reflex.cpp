@@ -19,7 +19,9 @@ namespace {
 float Phase(std::complex<double> x) {
   if (x.real() == 0 && x.imag() == 0)
     return 0;
-  return static_cast<float>(std::atan2(x.imag(), x.real()) / std::acos(-1.0));
+  // A real sum gives 0 or 1, whatever the sign of its zero imaginary part.
+  const double im = x.imag() == 0 ? 0.0 : x.imag();
+  return static_cast<float>(std::atan2(im, x.real()) / std::acos(-1.0));
 }
 
 void ReportZeroIndices(int j, int nReflex) {
