@@ -20,6 +20,7 @@ import gemmi
 import xraydb
 from scipy.optimize import least_squares, lsq_linear
 
+sys.dont_write_bytecode = True  # keep the tree clean of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import zyt_atom_model as model  # noqa: E402
 

@@ -31,6 +31,7 @@ import tempfile
 import numpy as np
 import xraydb
 
+sys.dont_write_bytecode = True  # keep the tree clean of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import zyt_atom_model as model  # noqa: E402
 
