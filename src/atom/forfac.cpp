@@ -5,6 +5,7 @@
 #include "atom/atom.h"
 #include "calc/state.h"
 #include "serve/message.h"
+#include "serve/stop.h"
 
 namespace zyt {
 
@@ -12,6 +13,8 @@ float Forfac(float s, int& ierr) {
   static bool saved = false;
   RoutineScope scope("Zyt/Forfac", saved);
   CalcState& st = State();
+  if (st.iComp < 1 || st.iComp > kMaxComp)
+    Stop("Forfac: component number not in range");
   const AtomData& at = st.comp();
   const auto& cf = at.coef;
   if (cf[0] == 0.0f) {
