@@ -1,0 +1,29 @@
+// What users derive from the library's outputs: refractive-index decrement,
+// critical angle, absorption length, d-spacing, the symmetry names.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "zyt_call.h"
+
+namespace zytcli {
+
+// The library's name of a symmetry code 1..8 ("" for anything else).
+std::string SymmetryName(int code);
+
+struct ZeroOrder {
+  double energy = 0;                        // keV
+  double delta = 0, beta = 0;               // n = 1 - delta + i beta
+  std::optional<double> critical_angle;     // radians, sqrt(-xr0)
+  std::optional<double> absorption_length;  // Angstrom, lambda / (2 pi xi0)
+};
+ZeroOrder DeriveZeroOrder(const ZytCall& c);
+
+// Interplanar spacing of (h k l) from the six lattice constants (any cell);
+// empty when the cell is degenerate or the indices are all zero.
+std::optional<double> DSpacing(const std::array<float, 6>& lattice, const Miller& m);
+
+// |xih / xrh| with the dipole part of xih; empty when xrh is 0.
+std::optional<double> XihOverXrh(const ReflexOut& r);
+
+}  // namespace zytcli

@@ -1,0 +1,144 @@
+// zyt: X-ray optical constants from the command line.
+//   zyt calc   one request (default: Si, reflection 400, Cu-Ka1)
+//   zyt list   the names a database file holds
+//   zyt scan   an energy or wavelength scan as CSV
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+#include "data_dir.h"
+#include "list.h"
+#include "messages.h"
+#include "options.h"
+#include "report.h"
+#include "scan.h"
+#include "zyt_call.h"
+
+using namespace zytcli;
+
+namespace {
+
+int Usage(const std::string& command, const std::string& what) {
+  std::fprintf(stderr, "zyt: %s\n", what.c_str());
+  if (command.empty())
+    std::fprintf(stderr, "usage: zyt calc|list|scan [options]   (zyt <command> --help for details)\n");
+  else if (command == "list")
+    std::fprintf(stderr, "usage: zyt list coord|atom|wave|group [--xkey K] [--fkey K] [--ckey K]\n");
+  else
+    std::fprintf(stderr, "usage: zyt %s [options]   (zyt %s --help for details)\n", command.c_str(),
+                 command.c_str());
+  return kExitUsage;
+}
+
+int RunCalc(ZytCall& c, bool json) {
+  Invoke(c);
+  const std::vector<std::string> msg = MessageBlock(c);
+  if (c.ierr != 0) {
+    PrintFailure(c.ierr, msg);
+    if (json) {
+      nlohmann::json j = {{"ierr", c.ierr}, {"messages", msg}};
+      std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    }
+    return kExitFailure;
+  }
+  if (json) {
+    nlohmann::json j = ReportJson(c);
+    j["ierr"] = c.ierr;
+    std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  } else {
+    std::cout << ReportText(c);
+  }
+  std::cout.flush();
+  if (!msg.empty()) PrintWarning(msg);
+  return 0;
+}
+
+int Main(int argc, char** argv) {
+  PointAtInstalledData();
+
+  CLI::App app{"zyt: X-ray optical constants of crystals and other materials"};
+  app.require_subcommand(1);
+
+  auto* calc = app.add_subcommand("calc", "One request; with no options Si, reflection 400, Cu-Ka1");
+  MaterialOptions calc_material;
+  WaveOptions calc_wave;
+  int mode = 0;
+  bool json = false;
+  AddMaterialOptions(*calc, calc_material);
+  AddWaveOptions(*calc, calc_wave);
+  calc->add_option("--mode", mode, "Request mode -1..5 (experts; default 0, a new material)")
+      ->check(CLI::Range(-1, 5));
+  calc->add_flag("--json", json, "Print the results as one JSON document");
+
+  auto* list = app.add_subcommand("list", "The names a database file holds, one a line");
+  std::string file;
+  int xkey = 0, fkey = 0, ckey = 0;
+  list->add_option("file", file, "coord, atom, wave or group")
+      ->required()
+      ->check(CLI::IsMember({"coord", "atom", "wave", "group", "coord.zyt", "atom.zyt",
+                             "wave.zyt", "group.zyt"},
+                            CLI::ignore_case));
+  list->add_option("--xkey", xkey, "coord: 1 computable structures only, -1 the others")
+      ->check(CLI::Range(-1, 1));
+  list->add_option("--fkey", fkey, "coord: 1 complete data only, -1 incomplete only")
+      ->check(CLI::Range(-1, 1));
+  list->add_option("--ckey", ckey, "coord: 1 crystals only, -1 amorphous only")
+      ->check(CLI::Range(-1, 1));
+
+  auto* scan = app.add_subcommand("scan", "Energy or wavelength scan of one material, as CSV");
+  ScanOptions so;
+  AddMaterialOptions(*scan, so.material);
+  scan->add_option("--from", so.from, "First energy, keV")->check(CLI::PositiveNumber);
+  scan->add_option("--to", so.to, "Last energy, keV")->check(CLI::PositiveNumber);
+  scan->add_option("--wave-from", so.wave_from, "First wavelength, Angstrom")
+      ->check(CLI::PositiveNumber);
+  scan->add_option("--wave-to", so.wave_to, "Last wavelength, Angstrom")->check(CLI::PositiveNumber);
+  scan->add_option("--points", so.points, "Number of points (default 100)");
+  scan->add_option("--out", so.out, "CSV file (default - for standard output)");
+
+  std::string command;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    for (auto* sub : {calc, list, scan})
+      if (sub->parsed()) command = sub->get_name();
+    return Usage(command, e.what());
+  }
+
+  try {
+    if (calc->parsed()) {
+      command = "calc";
+      ZytCall c;
+      ApplyMaterial(calc_material, c);
+      ApplyWave(calc_wave, c);
+      c.mode = mode;
+      return RunCalc(c, json);
+    }
+    if (list->parsed()) {
+      command = "list";
+      return RunList(file, xkey, fkey, ckey);
+    }
+    command = "scan";
+    return RunScan(so);
+  } catch (const UsageError& e) {
+    return Usage(command, e.what());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zyt: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "zyt: unexpected failure\n");
+  }
+  return kExitFailure;
+}

@@ -1,0 +1,16 @@
+// How the program reports what the libraries said: failures and warnings on
+// stderr, with the library's message lines as they stand.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace zytcli {
+
+// Exit statuses of the program.
+constexpr int kExitFailure = 1;  // the library reported a failure
+constexpr int kExitUsage = 2;    // bad options
+
+void PrintFailure(int ierr, const std::vector<std::string>& lines, const std::string& context = {});
+void PrintWarning(const std::vector<std::string>& lines, const std::string& context = {});
+
+}  // namespace zytcli

@@ -1,0 +1,52 @@
+// Command-line options of the material and wavelength, shared by `zyt calc`
+// and `zyt scan`, and their checked translation into a ZYT request.
+#pragma once
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "zyt_call.h"
+
+namespace CLI {
+class App;
+}
+
+namespace zytcli {
+
+// A bad option value: reported with a usage line, exit status 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct MaterialOptions {
+  std::optional<std::string> code;
+  std::vector<std::string> hkl;
+  double rho = 0;
+  std::optional<std::string> lattice;
+  int symmetry = 0;
+  double poisson = 0;
+  std::vector<std::string> elem, atoms, occup;
+};
+
+struct WaveOptions {
+  std::optional<std::string> line;
+  std::optional<double> wave;
+  std::optional<double> energy;
+};
+
+void AddMaterialOptions(CLI::App& app, MaterialOptions& m);
+void AddWaveOptions(CLI::App& app, WaveOptions& w);
+
+// Fills the material part of a request (code, reflections, density, lattice,
+// symmetry, Poisson ratio, components). Throws UsageError.
+void ApplyMaterial(const MaterialOptions& m, ZytCall& c);
+// Fills Wave and Line; with nothing given, the line "Cu-Ka1".
+void ApplyWave(const WaveOptions& w, ZytCall& c);
+
+// Parsers of single option values, exposed for the scan and for tests.
+Miller ParseHkl(const std::string& text);
+std::vector<std::string> SplitList(const std::string& text);
+float ToFloat(double v, const char* what);
+
+}  // namespace zytcli

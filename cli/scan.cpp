@@ -1,0 +1,197 @@
+#include "scan.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <set>
+
+#include "derived.h"
+#include "messages.h"
+#include "report.h"
+
+namespace zytcli {
+
+namespace {
+
+constexpr int kModeNew = 0;         // new material
+constexpr int kModeNewWave = 3;     // same material, new wavelength
+constexpr int kModeSameWave = 5;    // same material and wavelength
+constexpr int kNoReflection = 5;    // IERR: reflection absent at this wavelength
+constexpr int kMaxPoints = 1000000;
+
+// Progress on stderr, only for a person watching a run of over a second.
+class Progress {
+ public:
+  explicit Progress(int total) : total_(total), tty_(isatty(STDERR_FILENO) != 0) {}
+  ~Progress() {
+    if (shown_) std::fprintf(stderr, "\r%*s\r", 60, "");
+  }
+  void Update(int done) {
+    if (!tty_) return;
+    const auto now = Clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100))
+      return;
+    last_ = now;
+    shown_ = true;
+    constexpr int kWidth = 40;
+    const int fill = static_cast<int>(static_cast<long long>(done) * kWidth / total_);
+    std::fprintf(stderr, "\r[%s%s] %d/%d", std::string(static_cast<std::size_t>(fill), '#').c_str(),
+                 std::string(static_cast<std::size_t>(kWidth - fill), ' ').c_str(), done, total_);
+    std::fflush(stderr);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  int total_;
+  bool tty_;
+  bool shown_ = false;
+  Clock::time_point start_ = Clock::now();
+  Clock::time_point last_ = start_;
+};
+
+std::string Label(const std::string& name, const Miller& m, int symmetry) {
+  return name + "_" + HklText(m, symmetry, "_");
+}
+
+// The reflections of one point: all at once, or when one of them does not
+// exist at this wavelength, one by one so that the others still come out.
+// `base` has just computed the zero order of this point.
+std::vector<std::optional<ReflexOut>> Reflections(const ZytCall& base, int& ierr,
+                                                  std::vector<std::string>& msg) {
+  std::vector<std::optional<ReflexOut>> out(base.hkl.size());
+  if (base.hkl.empty()) return out;
+  ZytCall all = base;
+  all.mode = kModeSameWave;
+  Invoke(all);
+  if (all.ierr == 0) {
+    for (std::size_t j = 0; j < out.size(); ++j) out[j] = all.reflex[j];
+    msg = MessageBlock(all);
+    return out;
+  }
+  if (all.ierr != kNoReflection) {
+    ierr = all.ierr;
+    msg = MessageBlock(all);
+    return out;
+  }
+  for (std::size_t j = 0; j < out.size(); ++j) {
+    ZytCall one = base;
+    one.mode = kModeSameWave;
+    one.hkl = {base.hkl[j]};
+    Invoke(one);
+    if (one.ierr == 0) {
+      out[j] = one.reflex[0];
+    } else if (one.ierr != kNoReflection) {
+      ierr = one.ierr;
+      msg = MessageBlock(one);
+      return out;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int RunScan(const ScanOptions& o) {
+  const bool by_energy = o.from || o.to;
+  const bool by_wave = o.wave_from || o.wave_to;
+  if (by_energy == by_wave)
+    throw UsageError("give either --from and --to (keV) or --wave-from and --wave-to (Angstrom)");
+  const auto lo = by_energy ? o.from : o.wave_from;
+  const auto hi = by_energy ? o.to : o.wave_to;
+  if (!lo || !hi)
+    throw UsageError(by_energy ? "--from and --to go together" : "--wave-from and --wave-to go together");
+  if (!(*lo > 0) || !(*hi > 0)) throw UsageError("the scan range must be positive");
+  if (o.points < 1 || o.points > kMaxPoints)
+    throw UsageError("--points must lie in 1.." + std::to_string(kMaxPoints));
+
+  ZytCall first;
+  ApplyMaterial(o.material, first);
+
+  std::ofstream file;
+  std::ostream* out = &std::cout;
+  if (o.out != "-") {
+    file.open(o.out);
+    if (!file) {
+      std::fprintf(stderr, "zyt: cannot write %s\n", o.out.c_str());
+      return kExitFailure;
+    }
+    out = &file;
+  }
+
+  Progress progress(o.points);
+  std::set<std::vector<std::string>> warned;
+  int repeated = 0;
+  ZytCall prev;
+  for (int i = 0; i < o.points; ++i) {
+    const double x = o.points == 1 ? *lo : *lo + (*hi - *lo) * i / (o.points - 1);
+    ZytCall c = i == 0 ? first : prev;
+    c.mode = i == 0 ? kModeNew : kModeNewWave;
+    c.wave = ToFloat(by_energy ? kHc / x : x, "scan wavelength");
+    c.line.fill(' ');
+    c.msg.fill(' ');
+    // Zero order first: it always gives back the material for the next point.
+    const std::vector<Miller> hkl = c.hkl;
+    c.hkl.clear();
+    Invoke(c);
+    c.hkl = hkl;
+    char where[64];
+    std::snprintf(where, sizeof where, by_energy ? "at %g keV" : "at %g Angstrom", x);
+    if (c.ierr != 0) {
+      PrintFailure(c.ierr, MessageBlock(c), std::string("scan ") + where);
+      return kExitFailure;
+    }
+    std::vector<std::string> msg = MessageBlock(c);
+    int ierr = 0;
+    std::vector<std::string> rmsg;
+    const auto refl = Reflections(c, ierr, rmsg);
+    if (ierr != 0) {
+      PrintFailure(ierr, rmsg, std::string("scan ") + where);
+      return kExitFailure;
+    }
+    for (const auto* m : {&msg, &rmsg})
+      if (!m->empty()) {
+        if (warned.insert(*m).second)
+          PrintWarning(*m, where);
+        else
+          ++repeated;
+      }
+
+    if (i == 0) {
+      *out << "energy_keV,wavelength_A,xr0,xi0,delta,beta,edge_keV,edge_element";
+      for (const auto& m : c.hkl)
+        for (const char* name : {"qb", "xrh", "xrh_phase", "xid", "xid_phase", "xiq", "xiq_phase"})
+          *out << ',' << Label(name, m, c.symmetry);
+      *out << '\n';
+    }
+    const ZeroOrder z = DeriveZeroOrder(c);
+    char num[64];
+    std::snprintf(num, sizeof num, "%.9g", z.energy);
+    *out << num << ',' << FloatText(c.wave) << ',' << FloatText(c.xr0) << ',' << FloatText(c.xi0);
+    std::snprintf(num, sizeof num, ",%.9g,%.9g,", z.delta, z.beta);
+    *out << num << FloatText(c.edge_e) << ',' << GetText(c.edge_elem);
+    for (const auto& r : refl) {
+      if (!r) {
+        *out << ",,,,,,,";
+        continue;
+      }
+      for (float v : {r->qb, r->xrh, r->xrh_phase, r->xid, r->xid_phase, r->xiq, r->xiq_phase})
+        *out << ',' << FloatText(v);
+    }
+    *out << '\n';
+    prev = c;
+    progress.Update(i + 1);
+  }
+  out->flush();
+  if (!*out) {
+    std::fprintf(stderr, "zyt: cannot write %s\n", o.out.c_str());
+    return kExitFailure;
+  }
+  if (repeated > 0)
+    std::fprintf(stderr, "zyt: %d more warnings repeated those shown above\n", repeated);
+  return 0;
+}
+
+}  // namespace zytcli
