@@ -67,7 +67,7 @@ int Capacity(std::span<char> names, int width, std::span<int> lines) {
 }
 
 void Report(std::string_view tmpl, std::string_view path, int& error) {
-  WriteMessage(tmpl, {Trimmed(path)});
+  WriteDbMessage(tmpl, {Trimmed(path)});
   error = 3;
 }
 
@@ -108,7 +108,7 @@ void BasIni(std::string_view fileName, std::span<char> names, int width, int max
   }
 
   auto readError = [&] {
-    WriteMessage(kReadError, {Trimmed(s.DbPath.view()), s.WorkLine.view().substr(0, w + 1)});
+    WriteDbMessage(kReadError, {Trimmed(s.DbPath.view()), s.WorkLine.view().substr(0, w + 1)});
     error = 3;
   };
 

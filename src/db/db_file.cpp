@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "calc/state.h"
+#include "serve/message.h"
 #include "serve/platform.h"
 #include "serve/strings.h"
 
@@ -80,6 +81,20 @@ TextFile::Read DbReader::next_data() {
     if (r != TextFile::Read::Ok || State().WorkLine[0] != ';')
       return r;
   }
+}
+
+void WriteDbMessage(std::string_view tmpl, std::span<const FmtArg> args) {
+  // Written twice as wide first; a line the template never reached keeps
+  // its NUL mark and is left alone in the message lines.
+  constexpr int kWide = 2 * kMsgWidth;
+  char wide[kMsgLines][kWide];
+  for (auto& l : wide)
+    l[0] = '\0';
+  FormatWrite(&wide[0][0], kWide, kMsgLines, tmpl, args);
+  auto& m = Messages();
+  for (int i = 0; i < kMsgLines; ++i)
+    if (wide[i][0] != '\0')
+      m(i + 1) = std::string_view(wide[i], kMsgWidth);
 }
 
 int TruncToInt(double v) {

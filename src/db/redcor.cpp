@@ -88,7 +88,7 @@ bool StructureReader::fail(std::string_view tmpl, std::initializer_list<FmtArg> 
   for (const FmtArg& a : rest)
     if (n < 4)
       args[n++] = a;
-  FormatWrite(Messages().data(), kMsgWidth, kMsgLines, tmpl, std::span<const FmtArg>(args, n));
+  WriteDbMessage(tmpl, std::span<const FmtArg>(args, n));
   error_ = code;
   return false;
 }
@@ -312,7 +312,7 @@ void RedCor(char* code, int /*choice*/, float& rho, int& error) {
 
   DirFile coordFile("Coord.Zyt"), atomFile("Atom.Zyt");
   if (ParseFormula(codeText) != 0) {
-    WriteMessage(
+    WriteDbMessage(
         "(2('\"',A,'\"',/),/,' - structure code <',A,'> not ','found in these databases.',/,"
         "'Also it cannot not be parsed ','as a chemical formula')",
         {coordFile.view(), atomFile.view(), Trimmed(codeView)});
@@ -320,7 +320,7 @@ void RedCor(char* code, int /*choice*/, float& rho, int& error) {
     return;
   }
   if (int k = ElementCheck(s.nComp, ElemNames()); k != 0) {
-    WriteMessage(
+    WriteDbMessage(
         "('Structure code <',A,'> ','parsed as a chemical formula,',/,'but element <',A,'> not found in ',"
         "'the database file:',/,/,'\"',A,'\"')",
         {Trimmed(codeView), s.Elem[static_cast<std::size_t>(k - 1)].trimmed(), atomFile.view()});
@@ -330,7 +330,7 @@ void RedCor(char* code, int /*choice*/, float& rho, int& error) {
   s.Symmetry = kAmorphous;
   if (rho > 0)
     return;
-  WriteMessage("('Density required for the mate','rial with chemical formula <',A,'>')", {Trimmed(codeView)});
+  WriteDbMessage("('Density required for the mate','rial with chemical formula <',A,'>')", {Trimmed(codeView)});
   error = -1;
 }
 

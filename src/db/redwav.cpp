@@ -15,7 +15,7 @@ namespace {
 // what the dialog would have asked for.
 void NoWavelength(int& error) {
   auto& m = Messages();
-  WriteMessage(
+  WriteDbMessage(
       "('  Select X-ray wave by one of the ways:',/,40('\xC4'),/,'Name of characteristic line:',/,"
       "'Wave length   in  Angstroms:',/,'X-ray quant energy  in  Kev:')",
       {});
@@ -37,9 +37,9 @@ void RedWav(float& wave, int choice, int& error) {
   constexpr std::string_view kReadError = "(' \"',A,'\"',/,/,' - read error')";
   auto fail = [&](std::string_view tmpl) {
     if (tmpl == kNotFound)
-      WriteMessage(tmpl, {file.path(), s.Line.view()});
+      WriteDbMessage(tmpl, {file.path(), s.Line.view()});
     else
-      WriteMessage(tmpl, {file.path()});
+      WriteDbMessage(tmpl, {file.path()});
     error = 3;
   };
 
