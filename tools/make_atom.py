@@ -39,6 +39,10 @@ BAND_LO, BAND_HI = 3.0, 50.0
 OUTSIDE_WEIGHT = 0.1
 SIGMA_F1 = 0.05          # electrons
 SIGMA_F2 = 0.04          # relative
+# Where the shell model gives the cross-section, the library uses f'' for
+# nothing the caller sees, so f' (which enters xr0 and every Xrh) gets the
+# larger share of the fit.
+SIGMA_F2_SHELL = 0.15
 # Weak pull of every strength toward its subshell's electron count: keeps
 # strengths that the data hardly constrain (edges far below 1 keV) physical.
 PRIOR_WEIGHT = 0.02
@@ -135,7 +139,7 @@ def away_from_edges(energy, edges, gap):
     return energy[keep]
 
 
-def fit_strengths(sym, z, f0, names, edges):
+def fit_strengths(sym, z, f0, names, edges, sigma_f2=SIGMA_F2):
     if not edges:
         return []
     en = away_from_edges(np.geomspace(FIT_LO, FIT_HI, FIT_N), edges, EDGE_GAP)
@@ -147,9 +151,9 @@ def fit_strengths(sym, z, f0, names, edges):
     n0 = np.array([max(occ[n], 0.5) for n in names])
     prior = PRIOR_WEIGHT * math.sqrt(en.size)
     a = np.vstack([a1 * (w / SIGMA_F1)[:, None],
-                   a2 * (w / (SIGMA_F2 * t2))[:, None],
+                   a2 * (w / (sigma_f2 * t2))[:, None],
                    np.diag(prior / n0)])
-    b = np.concatenate([t1 * w / SIGMA_F1, w / SIGMA_F2, np.full(len(names), prior)])
+    b = np.concatenate([t1 * w / SIGMA_F1, w / sigma_f2, np.full(len(names), prior)])
     upper = 4.0 * n0 + 2.0
     g = lsq_linear(a, b, bounds=(np.zeros(len(names)), upper), method="bvls").x
     g = np.clip(g, 0.0, upper)
@@ -267,6 +271,8 @@ def element_entry(z):
     g = fit_strengths(sym, z, f0, names, edges)
     shell, shell_err = fit_shell(sym, z, mass, names, edges, g)
     m_abs = 1 if shell else 5
+    if shell:
+        g = fit_strengths(sym, z, f0, names, edges, SIGMA_F2_SHELL)
     bw, bsrc = debye_waller(sym, mass)
 
     lines = ["#%-4s" % sym]
@@ -303,7 +309,9 @@ HEADER = """\
 ; Oscillator strengths: bounded linear least squares of the edge model to
 ;   Chantler f' (as Z+f'-f0(0)) and f'' over 1-200 keV (3-50 keV weighted
 ;   fully), points within 2.5% of an edge left out, a weak pull toward the
-;   subshell electron counts, 0 <= g <= 4n+2.
+;   subshell electron counts, 0 <= g <= 4n+2. Weights: f' 0.05 electrons,
+;   f'' 4% (15% for elements in absorption mode 1, whose f'' the library
+;   does not use).
 ; Absorption mode 1 (Z=6-54): screening constants fitted to the Chantler
 ;   photoabsorption by nonlinear least squares in log; taken where it meets
 ;   4% median / 12% max on 3-50 keV or beats mode 5; otherwise mode 5.

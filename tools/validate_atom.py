@@ -448,29 +448,39 @@ def write_report(path, rows, source, labres, matres, entries):
 
 
 EXPLANATION = """\
-- f'' (and the cross section of elements in mode 5, which is 2 r0 lambda f''):
-  the dispersion model gives each edge a fixed power law, f'' ~ E^-1.75 above
-  K, E^-4/3 above L1 and E^-3/2 above every other edge. The reference falls
-  faster (about E^-1.7 to E^-2.2 in f'', varying across the band) and its
-  slope changes with energy, so a non-negative set of strengths on the real
-  edges cannot follow it over a factor of 17 in energy: the error runs from
-  about -15 % to +15 % between the edges, largest at the ends of the band and
-  just outside the 3 % gaps. The median target is met where a single shell
-  dominates the band; the 12 % maximum is out of reach of the model with the
-  true edge energies. Light elements (Li to about Ne), whose only edges lie
-  far below 3 keV, are the worst: there f'' is tiny, falls as E^-2.5 to E^-3,
-  and one power law with exponent 1.75 fits it only at one energy.
-- f': |delta f'| includes the difference between f0(0) of the 1992
-  coefficients and Z (up to 0.06), which the fit absorbs, and the
-  relativistic and Thomson terms of Chantler's f', a nearly constant
-  negative offset (about -(Z/82.5)^2.37) that the edge model, whose f' tends
-  to zero far above all edges, can follow only through the strengths of the
-  edges above the band. The largest errors are next to edges (the reference
-  edge has a width and fine structure, the model's a logarithmic cusp).
+- f'' (and the cross section of the elements in absorption mode 5, which is
+  2 r0 lambda f''): the dispersion model gives each edge a fixed power law,
+  f'' ~ E^-1.75 above K, E^-4/3 above L1 and E^-3/2 above every other edge.
+  The reference falls faster (about E^-1.7 to E^-2.2 in f'' between edges, up
+  to E^-3 far above the last edge) and its slope changes across the band, so
+  non-negative strengths on the true edge energies cannot follow it over a
+  factor of 17 in energy: the error swings between about -15 % and +35 %,
+  largest at the ends of the band and next to the 3 % gaps around edges. The
+  median target is met where one shell dominates the band; the 12 % maximum
+  is out of reach of this model for every element. Light elements (Li to
+  about Ca), whose edges lie below or near 3 keV, are worst: one or two power
+  laws fit their steep f'' at one energy only.
+- For the elements in absorption mode 1 (shell model, C to Zr here) the
+  library uses f'' for nothing a caller sees, so their strengths favour f'
+  (f'' weighted with 15 % instead of 4 %), which makes their f'' errors larger
+  still but their f' errors smaller.
+- f': the error is coupled to the f'' misfit through the Kramers-Kronig
+  relation that the model obeys; it also holds the difference between f0(0)
+  of the 1992 coefficients and Z (up to 0.06, which the fit absorbs) and the
+  relativistic and Thomson terms of Chantler's f', a nearly constant negative
+  offset (about -(Z/82.5)^2.37) that the model, whose f' vanishes far above
+  all edges, follows only through the strengths of the edges above the band.
+  The largest errors sit next to edges: the reference edge has width and
+  structure, the model's a logarithmic cusp. Elements from Cu up miss the
+  0.05 median by up to a factor of 4 (Mo to Cd worst).
 - Cross section in mode 1 (shell model, Z = 6..54): one screening constant per
-  shell puts all L (or M) subshell edges at one screened edge, so between the
-  subshell edges inside the band (Z above about 40) the model is off; there
-  mode 5 is used when it does better."""
+  shell gives one edge per shell. From Nb on, the L subshell edges lie in or
+  next to the band and a single screened L edge cannot sit at all three, so
+  from Mo (Nb misses the maximum only) mode 5 is used; it inherits the f''
+  errors above. Li, Be and B (Z below 6) cannot use the shell model at all.
+- Below 3 keV the fitted screening constants put the screened L and M edges
+  of the shell-model elements where the fit over 3-50 keV wants them, not at
+  the true edges; do not rely on mode-1 elements much below 3 keV."""
 
 
 def main():
