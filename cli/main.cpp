@@ -68,7 +68,7 @@ int Main(int argc, char** argv) {
   AddMaterialOptions(*calc, calc_material);
   AddWaveOptions(*calc, calc_wave);
   calc->add_option("--mode", mode, "Request mode -1..5 (experts; default 0, a new material)")
-      ->check(CLI::Range(-1, 5));
+      ->check(IntRange(-1, 5));
   calc->add_flag("--json", json, "Print the results as one JSON document");
 
   auto* list = app.add_subcommand("list", "The names a database file holds, one a line");
@@ -80,21 +80,22 @@ int Main(int argc, char** argv) {
                              "wave.zyt", "group.zyt"},
                             CLI::ignore_case));
   list->add_option("--xkey", xkey, "coord: 1 computable structures only, -1 the others")
-      ->check(CLI::Range(-1, 1));
+      ->check(IntRange(-1, 1));
   list->add_option("--fkey", fkey, "coord: 1 complete data only, -1 incomplete only")
-      ->check(CLI::Range(-1, 1));
+      ->check(IntRange(-1, 1));
   list->add_option("--ckey", ckey, "coord: 1 crystals only, -1 amorphous only")
-      ->check(CLI::Range(-1, 1));
+      ->check(IntRange(-1, 1));
 
   auto* scan = app.add_subcommand("scan", "Energy or wavelength scan of one material, as CSV");
   ScanOptions so;
   AddMaterialOptions(*scan, so.material);
-  scan->add_option("--from", so.from, "First energy, keV")->check(CLI::PositiveNumber);
-  scan->add_option("--to", so.to, "Last energy, keV")->check(CLI::PositiveNumber);
+  scan->add_option("--from", so.from, "First energy, keV")->check(kPositive);
+  scan->add_option("--to", so.to, "Last energy, keV")->check(kPositive);
   scan->add_option("--wave-from", so.wave_from, "First wavelength, Angstrom")
-      ->check(CLI::PositiveNumber);
-  scan->add_option("--wave-to", so.wave_to, "Last wavelength, Angstrom")->check(CLI::PositiveNumber);
-  scan->add_option("--points", so.points, "Number of points (default 100)");
+      ->check(kPositive);
+  scan->add_option("--wave-to", so.wave_to, "Last wavelength, Angstrom")->check(kPositive);
+  scan->add_option("--points", so.points, "Number of points (default 100)")
+      ->check(IntRange(1, 1000000));
   scan->add_option("--out", so.out, "CSV file (default - for standard output)");
 
   std::string command;

@@ -51,6 +51,35 @@ void CheckText(const std::string& s, int len, const char* what) {
 
 }  // namespace
 
+namespace {
+CLI::Validator NumberCheck(bool (*ok)(double), const char* need) {
+  return CLI::Validator(
+      [ok, need](std::string& s) -> std::string {
+        double v = 0;
+        if (!ParseNumber(s, v) || !std::isfinite(v)) return "'" + s + "' is not a number";
+        if (!ok(v)) return "'" + s + "' must be " + need;
+        return {};
+      },
+      "");
+}
+}  // namespace
+
+const CLI::Validator kNumber = NumberCheck([](double) { return true; }, "");
+const CLI::Validator kNonNegative = NumberCheck([](double v) { return v >= 0; }, "0 or more");
+const CLI::Validator kPositive = NumberCheck([](double v) { return v > 0; }, "positive");
+
+CLI::Validator IntRange(int lo, int hi) {
+  return CLI::Validator(
+      [lo, hi](std::string& s) -> std::string {
+        int v = 0;
+        if (!ParseNumber(s, v) || v < lo || v > hi)
+          return "'" + s + "' is not an integer in " + std::to_string(lo) + ".." +
+                 std::to_string(hi);
+        return {};
+      },
+      "");
+}
+
 float ToFloat(double v, const char* what) {
   if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
     throw UsageError(std::string(what) + ": not a finite number");
@@ -97,13 +126,14 @@ void AddMaterialOptions(CLI::App& app, MaterialOptions& m) {
                  "not given either, else zero order only")
       ->allow_extra_args(false);
   app.add_option("--rho", m.rho, "Density in g/cm^3 (required for a chemical formula)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(kNonNegative);
   app.add_option("--lattice", m.lattice,
                  "Lattice constants a,b,c (Angstrom),alpha,beta,gamma (degrees); missing or "
                  "zero values come from the databases");
   app.add_option("--symmetry", m.symmetry, "Expected symmetry code 1..8, 0 for any")
-      ->check(CLI::Range(0, 8));
-  app.add_option("--poisson", m.poisson, "Poisson ratio (cubic materials only)");
+      ->check(IntRange(0, 8));
+  app.add_option("--poisson", m.poisson, "Poisson ratio (cubic materials only)")
+      ->check(kNumber);
   app.add_option("--elem", m.elem,
                  "Element name of each component, in order; commas separate components, an "
                  "empty entry leaves one to the databases")
@@ -119,9 +149,9 @@ void AddWaveOptions(CLI::App& app, WaveOptions& w) {
   auto* line = app.add_option("--line", w.line,
                               "X-ray line of wave.zyt, e.g. Cu-Ka1 (the default)");
   auto* wave = app.add_option("--wave", w.wave, "Wavelength in Angstrom")
-                   ->check(CLI::PositiveNumber);
+                   ->check(kPositive);
   auto* energy = app.add_option("--energy", w.energy, "Photon energy in keV")
-                     ->check(CLI::PositiveNumber);
+                     ->check(kPositive);
   line->excludes(wave)->excludes(energy);
   wave->excludes(energy);
 }

@@ -8,6 +8,8 @@
 
 #include "zyt_call.h"
 
+#include <CLI/CLI.hpp>
+
 namespace CLI {
 class App;
 }
@@ -48,5 +50,11 @@ void ApplyWave(const WaveOptions& w, ZytCall& c);
 Miller ParseHkl(const std::string& text);
 std::vector<std::string> SplitList(const std::string& text);
 float ToFloat(double v, const char* what);
+
+// Option checks with plain messages: a number, >= 0 / > 0, an integer range.
+extern const CLI::Validator kNumber;
+extern const CLI::Validator kNonNegative;
+extern const CLI::Validator kPositive;
+CLI::Validator IntRange(int lo, int hi);
 
 }  // namespace zytcli

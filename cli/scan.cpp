@@ -167,11 +167,11 @@ int RunScan(const ScanOptions& o) {
       *out << '\n';
     }
     const ZeroOrder z = DeriveZeroOrder(c);
-    char num[64];
-    std::snprintf(num, sizeof num, "%.9g", z.energy);
-    *out << num << ',' << FloatText(c.wave) << ',' << FloatText(c.xr0) << ',' << FloatText(c.xi0);
-    std::snprintf(num, sizeof num, ",%.9g,%.9g,", z.delta, z.beta);
-    *out << num << FloatText(c.edge_e) << ',' << GetText(c.edge_elem);
+    // delta and beta are halves of floats, so exact as floats too.
+    *out << FloatText(static_cast<float>(z.energy)) << ',' << FloatText(c.wave) << ','
+         << FloatText(c.xr0) << ',' << FloatText(c.xi0) << ','
+         << FloatText(static_cast<float>(z.delta)) << ',' << FloatText(static_cast<float>(z.beta))
+         << ',' << FloatText(c.edge_e) << ',' << GetText(c.edge_elem);
     for (const auto& r : refl) {
       if (!r) {
         *out << ",,,,,,,";
