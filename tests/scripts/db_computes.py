@@ -89,12 +89,12 @@ def load(build):
     return lib, lst
 
 
-def calc(lib, code, hkls):
+def calc(lib, code, hkls, line_name="Cu-Ka1"):
     n = len(hkls)
     F, I = C.c_float, C.c_int
     farr = lambda m: (F * max(m, 1))()  # noqa: E731
     wave, rho = F(0.0), F(0.0)
-    line, codebuf = text("Cu-Ka1", 6), text(code, 20)
+    line, codebuf = text(line_name, 6), text(code, 20)
     lattice = (F * 6)()
     nrefl = I(n)
     ih = (I * max(n, 1))(*[h[0] for h in hkls])
@@ -172,6 +172,14 @@ def run(entries, weights, lib, lst):
             want = math.degrees(math.asin(CU_KA1 / (2 * d_spacing(e, hkl))))
             if abs(qb - want) > 1e-3 or not mod > 0:
                 fail(f"{tag}: {hkl} Bragg angle {qb} (expected {want:.4f}), |Xrh| {mod}")
+
+    # Every X-ray line of wave.zyt resolves to the wavelength written there.
+    for ln in db_checks.read_lines(os.path.join(os.environ["ZYT"], "wave.zyt")):
+        if ln.startswith("#"):
+            r = calc(lib, "Si", [], ln[1:7])
+            if (r["ierr"] != 0 or r["msg"] or not r["wave"] > 0
+                    or abs(r["wave"] - float(ln[7:23])) > 1e-6 or not r["xr0"] < 0 < r["xi0"]):
+                fail(f"line {ln[1:7]}: IERR {r['ierr']}, wavelength {r['wave']}, {r['msg']}")
 
     # Silicon at Cu-Ka1: the tabulated chi0 (e.g. Stepanov's server and
     # xraylib agree on -15.1e-6) must come out of the shipped data.
