@@ -9,6 +9,7 @@
 #include "atom/atom.h"
 #include "calc/state.h"
 #include "serve/message.h"
+#include "serve/stop.h"
 #include "test_support.h"
 
 namespace {
@@ -465,6 +466,27 @@ TEST_F(RedParTest, CarriageReturnsReadLikePlainLineEnds) {
   EXPECT_EQ(Atom().f0, plain.f0);
   EXPECT_EQ(Atom().Sd, plain.Sd);
   EXPECT_EQ(Atom().B, plain.B);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RedParStop, ComponentOutOfRangeStopsTheRequestAndRestoresTheStack) {
+  zyt::CalcState& st = zyt::State();
+  const int depth = zyt::Control().RoutineDepth;
+  const zyt::Text<80> dbPath = st.DbPath;
+  const int saved = st.iComp;
+  for (int comp : {0, 11}) {
+    st.iComp = comp;
+    float density = 0, weight = 0;
+    int ierr = 0;
+    EXPECT_THROW(zyt::RedPar("X                   ", density, weight, ierr), zyt::StopRequest) << comp;
+    EXPECT_THROW(zyt::Forfac(0.1f, ierr), zyt::StopRequest) << comp;
+    EXPECT_EQ(zyt::Control().RoutineDepth, depth);
+    EXPECT_EQ(st.DbPath.view(), dbPath.view());
+  }
+  st.iComp = saved;
 }
 
 }  // namespace
