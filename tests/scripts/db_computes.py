@@ -8,7 +8,8 @@ nearest reflection that exists at that wavelength and is not extinct in the
 cell; IERR 0, no message line, Bragg angles, densities and susceptibilities
 that make sense.  Amorphous materials: zero order only, same conditions.
 The lister must accept the file under every combination of its filters and
-list each entry where the filters say it belongs.
+list each entry where the filters say it belongs, and every X-ray line of
+wave.zyt must resolve to its wavelength.
 
 Runs in a temporary directory (the libraries write their error files into
 the current directory) with ZYT naming the shipped data directory.
