@@ -27,34 +27,34 @@ unsigned char KeyChar(char c) {
   return u;
 }
 
-bool KeyGreater(const char* a, const char* b, int width) {
-  for (int i = 0; i < width; ++i) {
-    unsigned char ka = KeyChar(a[i]), kb = KeyChar(b[i]);
-    if (ka != kb)
-      return ka > kb;
-  }
-  return false;
-}
+// Stable insertion sort of the first n entries. The order is sorted as a
+// permutation first and applied once, so each step moves one integer rather
+// than a name; `before(i, j)` tells whether entry i must stand in front of
+// entry j that precedes it.
+constexpr int kMaxSort = 256;
+constexpr int kMaxWidth = 32;
 
-// Insertion sort moving each name with its line number; `before(i, j)` tells
-// whether entry i must stand in front of entry j that precedes it.
 template <class Before>
 void InsertionSort(char* names, int width, int n, int* lines, Before before) {
-  char held[256];  // names are at most 32 characters wide
-  if (n < 2 || width < 1 || width > static_cast<int>(sizeof held))
+  if (n < 2 || width < 1 || width > kMaxWidth || n > kMaxSort)
     return;
-  auto w = static_cast<std::size_t>(width);
-  for (int i = 1; i < n; ++i) {
-    std::memcpy(held, names + static_cast<std::size_t>(i) * w, w);
-    int line = lines[i];
-    int j = i - 1;
-    while (j >= 0 && before(held, line, names + static_cast<std::size_t>(j) * w, lines[j])) {
-      std::memcpy(names + static_cast<std::size_t>(j + 1) * w, names + static_cast<std::size_t>(j) * w, w);
-      lines[j + 1] = lines[j];
+  static int order[kMaxSort];
+  static int heldLines[kMaxSort];
+  static char heldNames[kMaxSort * kMaxWidth];
+  for (int i = 0; i < n; ++i) {
+    int k = i, j = i - 1;
+    while (j >= 0 && before(k, order[j])) {
+      order[j + 1] = order[j];
       --j;
     }
-    std::memcpy(names + static_cast<std::size_t>(j + 1) * w, held, w);
-    lines[j + 1] = line;
+    order[j + 1] = k;
+  }
+  auto w = static_cast<std::size_t>(width);
+  std::memcpy(heldNames, names, static_cast<std::size_t>(n) * w);
+  std::memcpy(heldLines, lines, static_cast<std::size_t>(n) * sizeof(int));
+  for (int i = 0; i < n; ++i) {
+    std::memcpy(names + static_cast<std::size_t>(i) * w, heldNames + static_cast<std::size_t>(order[i]) * w, w);
+    lines[i] = heldLines[order[i]];
   }
 }
 
@@ -75,13 +75,22 @@ void Report(std::string_view tmpl, std::string_view path, int& error) {
 
 void Sort_ABC(std::span<char> names, int width, int n, std::span<int> lines) {
   n = std::min(n, Capacity(names, width, lines));
-  InsertionSort(names.data(), width, n, lines.data(),
-                [width](const char* a, int, const char* b, int) { return KeyGreater(b, a, width); });
+  if (n < 2 || width < 1 || width > kMaxWidth || n > kMaxSort)
+    return;
+  // The keys are upper-cased once.
+  static unsigned char keys[kMaxSort * kMaxWidth];
+  auto w = static_cast<std::size_t>(width);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n) * w; ++i)
+    keys[i] = KeyChar(names[i]);
+  InsertionSort(names.data(), width, n, lines.data(), [w](int a, int b) {
+    return std::memcmp(keys + static_cast<std::size_t>(b) * w, keys + static_cast<std::size_t>(a) * w, w) > 0;
+  });
 }
 
 void Sort_Index(std::span<char> names, int width, int n, std::span<int> lines) {
   n = std::min(n, Capacity(names, width, lines));
-  InsertionSort(names.data(), width, n, lines.data(), [](const char*, int a, const char*, int b) { return b < a; });
+  const int* l = lines.data();
+  InsertionSort(names.data(), width, n, lines.data(), [l](int a, int b) { return l[b] < l[a]; });
 }
 
 void BasIni(std::string_view fileName, std::span<char> names, int width, int max, int& count,

@@ -75,6 +75,14 @@ TextFile::Read DbReader::next(int width) {
   return r;
 }
 
+TextFile::Read DbReader::skip() {
+  char c;
+  TextFile::Read r = file_.read_fixed(&c, 1);
+  if (r == TextFile::Read::Ok)
+    ++line_;
+  return r;
+}
+
 TextFile::Read DbReader::next_data() {
   for (;;) {
     TextFile::Read r = next();

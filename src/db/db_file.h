@@ -50,6 +50,8 @@ class DbReader {
   // line (blank behind them). At the end of the file, or on a read error, the
   // work line keeps the last line read.
   TextFile::Read next(int width = 80);
+  // Passes over the next line without keeping it.
+  TextFile::Read skip();
   // Same, skipping the comment lines (";" in column 1) of an entry.
   TextFile::Read next_data();
   int line() const { return line_; }

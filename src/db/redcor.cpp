@@ -119,7 +119,7 @@ void StructureReader::read(int header, std::span<char> codeText) {
     return;
   }
   for (int i = 0; i < header; ++i) {
-    TextFile::Read r = reader_.next(1);
+    TextFile::Read r = reader_.skip();
     if (r != TextFile::Read::Ok) {
       fail(r == TextFile::Read::End ? kIncomplete : kReadError, {code()});
       return;

@@ -64,7 +64,7 @@ void RedWav(float& wave, int choice, int& error) {
     return fail(kCannotOpen);
   int header = index.Lines[static_cast<std::size_t>(found)];
   for (int skipped = 1; skipped < header; ++skipped) {
-    TextFile::Read r = reader.next(1);
+    TextFile::Read r = reader.skip();
     if (r == TextFile::Read::End)
       return fail(kNotFound);
     if (r == TextFile::Read::Error)
