@@ -317,12 +317,14 @@ def same(p, q):
 
 
 def expand(ops, xyz):
+    """The orbit of one site, sorted so that gemmi's order of operations
+    does not reach the file."""
     out = []
     for op in ops:
         p = tuple(wrap(v) for v in op.apply_to_xyz(list(map(float, xyz))))
         if not any(same(p, q) for q in out):
             out.append(p)
-    return out
+    return sorted(out)
 
 
 def components(cr):
