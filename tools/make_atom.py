@@ -50,6 +50,12 @@ PRIOR_WEIGHT = 0.02
 # Absorption: the shell model is taken where it meets these on the 3-50 keV
 # check grid and beats the f''-based cross-section; otherwise mode 5.
 SHELL_Z = (6, 54)
+# Li, Be and B lie below the shell model's range and their f'' is far from
+# the reference (one steep power law far above the only edges): they get a
+# mu/rho table (mode 4) at five energies spanning the band; the library
+# interpolates mu/rho = c lambda^3 - d lambda^4 between the two nearest.
+TABLE_Z = (3, 5)
+TABLE_KEV = [3.3, 6.0, 11.0, 20.0, 38.0]
 TARGET_MEDIAN, TARGET_MAX = 0.04, 0.12
 
 # Subshell order of the Madelung rule, (n, l).
@@ -271,6 +277,13 @@ def element_entry(z):
     g = fit_strengths(sym, z, f0, names, edges)
     shell, shell_err = fit_shell(sym, z, mass, names, edges, g)
     m_abs = 1 if shell else 5
+    table = None
+    if TABLE_Z[0] <= z <= TABLE_Z[1]:
+        m_abs = 4
+        lam_t = [float(fmt(model.HC / e, 6)) for e in TABLE_KEV]
+        mu_t = xraydb.mu_chantler(sym, np.array([model.HC / v for v in lam_t]) * 1000.0,
+                                  photo=True)
+        table = (lam_t, [float(fmt(v, 6)) for v in mu_t])
     if shell:
         g = fit_strengths(sym, z, f0, names, edges, SIGMA_F2_SHELL)
     bw, bsrc = debye_waller(sym, mass)
@@ -280,6 +293,8 @@ def element_entry(z):
     lines.append("; " + bsrc)
     if shell:
         lines.append("; absorption: shell model, screening fitted to Chantler photoabsorption")
+    elif table:
+        lines.append("; absorption: Chantler photoabsorption mu/rho (cm2/g) at 5 wavelengths")
     else:
         lines.append("; absorption: from f''")
     lines.append("1 1 %d 1" % m_abs)
@@ -292,6 +307,9 @@ def element_entry(z):
         lines.extend(wrap([fmt(v, 5) for v in g], 8))
     if shell:
         lines.append(" ".join(fmt(v, 5) for v in shell))
+    if table:
+        lines.append(" ".join(fmt(v, 6) for v in table[0]))
+        lines.append(" ".join(fmt(v, 6) for v in table[1]))
     lines.append("%s 293" % fmt(bw, 4))
     return lines
 
@@ -305,7 +323,8 @@ HEADER = """\
 ; Records per element: modes (mF mD mA mW); Z A rho; 9 coefficients
 ;   a1 b1 a2 b2 / a3 b3 a4 b4 c; number of edges; edges (keV, K L1-L3 M1-M5
 ;   N1-N7 above 10 eV); oscillator strengths; [screening constants s1..s5
-;   when mA=1]; B (A^2) and T0 (K).
+;   when mA=1 | 5 wavelengths (A) and 5 mu/rho (cm2/g) when mA=4];
+;   B (A^2) and T0 (K).
 ; Oscillator strengths: bounded linear least squares of the edge model to
 ;   Chantler f' (as Z+f'-f0(0)) and f'' over 1-200 keV (3-50 keV weighted
 ;   fully), points within 2.5% of an edge left out, a weak pull toward the
@@ -314,7 +333,8 @@ HEADER = """\
 ;   does not use).
 ; Absorption mode 1 (Z=6-54): screening constants fitted to the Chantler
 ;   photoabsorption by nonlinear least squares in log; taken where it meets
-;   4% median / 12% max on 3-50 keV or beats mode 5; otherwise mode 5.
+;   4% median / 12% max on 3-50 keV or beats mode 5; otherwise mode 5;
+;   Li, Be, B: mode 4, Chantler photoabsorption at 3.3 6 11 20 38 keV.
 ; Debye-Waller: B at 293 K from the Debye model B = 6h^2/(m k theta)
 ;   (phi(x)/x + 1/4), x = theta/293, unless a measured value is named.
 ;"""

@@ -74,6 +74,8 @@ def parse_atom(path):
         e["edges"] = [next(nums) for _ in range(ne)]
         e["g"] = [next(nums) for _ in range(ne)] if ne else []
         e["shell"] = [next(nums) for _ in range(5)] if e["modes"][2] == 1 else None
+        e["table"] = ([next(nums) for _ in range(5)], [next(nums) for _ in range(5)]) \
+            if e["modes"][2] == 4 else None
         e["B"], e["T0"] = next(nums), next(nums)
         entries[name] = e
         order.append(name)
@@ -83,8 +85,9 @@ def parse_atom(path):
 def force_mode5(path, out):
     """Copy of atom.zyt with every element on absorption mode 5.
 
-    In our file the modes are an entry's first data line and the screening
-    constants (mode 1 only) its second-to-last, just before B and T0.
+    In our file the modes are an entry's first data line; the screening
+    constants (mode 1) or the two table lines (mode 4) stand just before the
+    last line, B and T0.
     """
     with open(path) as f:
         lines = f.read().split("\n")
@@ -103,12 +106,14 @@ def force_mode5(path, out):
             i += 1
         data = [k for k, ln in enumerate(entry) if ln.strip() and not ln.startswith(";")]
         modes = entry[data[0]].split()
-        drop = None
+        drop = set()
         if modes[2] == "1":
-            drop = data[-2]
+            drop = {data[-2]}
+        elif modes[2] == "4":
+            drop = {data[-3], data[-2]}
         modes[2] = "5"
         entry[data[0]] = " ".join(modes)
-        res.extend(ln for k, ln in enumerate(entry) if k != drop)
+        res.extend(ln for k, ln in enumerate(entry) if k not in drop)
     with open(out, "w") as f:
         f.write("\n".join(res))
 
@@ -305,10 +310,30 @@ def from_model(entries, order):
         if e["modes"][2] == 1:
             sd, sq, _ = model.shell_cross_section(lam, e["Z"], e["shell"], e["edges"][0])
             sig = sd + sq
+        elif e["modes"][2] == 4:
+            sig = table_cross_section(lam, e)
         else:
             sig = 2 * model.R0 * lam * d2
         out[name] = (grid, f0 + d1, d2, sig, [])
     return out
+
+
+def table_cross_section(lam, e):
+    """Absorption mode 4: c, d from the two nearest table wavelengths."""
+    tl = np.array(e["table"][0])
+    tm = np.array(e["table"][1])
+    out = []
+    for w in lam:
+        dist = np.abs(w - tl)
+        srt = np.sort(dist, kind="stable")
+        i1 = max(k for k in range(5) if dist[k] == srt[0])
+        i2 = max(k for k in range(5) if dist[k] == srt[1])
+        l1, m1, l2, m2 = tl[i1], tm[i1], tl[i2], tm[i2]
+        det = l2 ** 3 * l1 ** 4 - l2 ** 4 * l1 ** 3
+        c = (l1 ** 4 * m2 - l2 ** 4 * m1) / det
+        d = (l1 ** 3 * m2 - l2 ** 3 * m1) / det
+        out.append((c * w ** 3 - d * w ** 4) * e["A"] * 1.0e16 / model.NA)
+    return np.array(out)
 
 
 def statistics(entries, order, values):
@@ -377,7 +402,8 @@ def write_report(path, rows, source, labres, matres, entries):
     w("Targets: f' median <= 0.05, max <= 0.25 (Z <= 54) or 0.5 (Z > 54); f'' and")
     w("cross section median <= 4 %, max <= 12 %.")
     w("")
-    w("Modes: mF mD mA mW as in the file (mA 1 = shell model, 5 = from f'').")
+    w("Modes: mF mD mA mW as in the file (mA 1 = shell model, 4 = mu/rho table,")
+    w("5 = from f'').")
     w("")
     w("| El | Z | modes | n | f' med | f' max | f'' med % | f'' max % | sigma med % |"
       " sigma max % | missed |")
@@ -477,7 +503,11 @@ EXPLANATION = """\
   shell gives one edge per shell. From Nb on, the L subshell edges lie in or
   next to the band and a single screened L edge cannot sit at all three, so
   from Mo (Nb misses the maximum only) mode 5 is used; it inherits the f''
-  errors above. Li, Be and B (Z below 6) cannot use the shell model at all.
+  errors above. Li, Be and B (Z below 6) cannot use the shell model; they use
+  a table of the reference mu/rho at 3.3, 6, 11, 20 and 38 keV (mode 4), which
+  the library interpolates as c lambda^3 - d lambda^4 between the two nearest
+  table wavelengths; beyond 3.3 keV it extrapolates from the two longest and
+  overestimates (by 5 % at 5 Angstrom, 35 % at 10 Angstrom).
 - Below 3 keV the fitted screening constants put the screened L and M edges
   of the shell-model elements where the fit over 3-50 keV wants them, not at
   the true edges; do not rely on mode-1 elements much below 3 keV."""
