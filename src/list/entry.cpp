@@ -14,7 +14,7 @@ extern "C" ZYT_EXPORT void ZYT_CALL ZYT_LIST(char* DbFile, int DbFileLen, int* X
   } catch (const zyt::StopRequest& stop) {
     code = zyt::ReportListStop(stop);
   } catch (...) {
-    code = zyt::kStopCode;
+    code = zyt::ReportListStop("ZYT_LIST: internal error");
   }
   if (IERR)
     *IERR = code;

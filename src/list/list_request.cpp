@@ -92,9 +92,9 @@ void ListRequest(const char* DbFile, int DbFileLen, const int* Xkey, const int* 
   ShowLine1();
 }
 
-int ReportListStop(const StopRequest& stop) noexcept {
+int ReportListStop(std::string_view text) noexcept {
   try {
-    Messages()(1) = stop.text.view();
+    Messages()(1) = text;
     ShowLine1();
   } catch (...) {
     // A stop text MESSAGE cannot take (such as the single blank of a final

@@ -1,6 +1,8 @@
 // One listing request: the steps of ZYT_LIST behind its C linkage. A stop
 // raised inside comes out as a StopRequest for the entry to report.
 #pragma once
+#include <string_view>
+
 #include "serve/stop.h"
 
 namespace zyt {
@@ -17,6 +19,7 @@ void ListRequest(const char* DbFile, int DbFileLen, const int* Xkey, const int* 
 
 // Writes the stop text on message line 1 and files it when MESSAGE can take
 // it. Returns the code the entry hands back.
-int ReportListStop(const StopRequest& stop) noexcept;
+int ReportListStop(std::string_view text) noexcept;
+inline int ReportListStop(const StopRequest& stop) noexcept { return ReportListStop(stop.text.view()); }
 
 }  // namespace zyt
