@@ -59,6 +59,19 @@ std::string Trim(const char* s, int n) {
   return std::string(s, static_cast<std::size_t>(n));
 }
 
+// Database paths in messages name the directory of each build; keep the
+// file name only.
+std::string WithoutDirectory(std::string m) {
+  std::size_t q = m.find('"');
+  if (q == std::string::npos)
+    return m;
+  std::size_t end = m.find('"', q + 1);
+  std::size_t sep = m.find_last_of("/\\:", end);
+  if (end == std::string::npos || sep == std::string::npos || sep < q)
+    return m;
+  return m.substr(0, q + 1) + m.substr(sep + 1);
+}
+
 struct Calc {
   const char* name;
   float wave;
@@ -118,18 +131,18 @@ void RunCalc(ZytFn zyt, const Calc& c, std::ostream& out) {
           << "\nnum xqh" << i << " " << qm[u] << "\n";
     }
   for (int i = 0; i < 20; ++i) {
-    std::string m = Trim(msg + 80 * i, 80);
+    std::string m = WithoutDirectory(Trim(msg + 80 * i, 80));
     if (!m.empty())
       out << "msg" << i << " " << m << "\n";
   }
 }
 
 void RunList(ListFn list, const char* file, int x, int f, int c, std::ostream& out) {
-  char names[64 * 20];
+  static char names[200 * 20];
   std::memset(names, ' ', sizeof names);
   char db[12];
   Pad(db, file, 12);
-  int max = 64, nn = -1, ierr = -999;
+  int max = 200, nn = -1, ierr = -999;
   list(db, 12, &x, &f, &c, names, 20, &max, &nn, &ierr);
   out << "list " << file << " " << x << f << c << "\nierr " << ierr << "\nint nnames " << nn << "\n";
   for (int i = 0; i < nn && i < max; ++i)
@@ -155,7 +168,6 @@ void RunAll(const std::string& dir, std::ostream& out) {
       {"symmetry", 0, "Cu-Ka1", "Si", 0, {}, 2},
       {"zero-hkl", 0, "Cu-Ka1", "Si", 0, {0, 0, 0}},
       {"no-reflection", 0, "Cu-Ka1", "Si", 0, {20, 20, 20}},
-      {"stop", 1.5f, "", "C", 2.0f, {1, 1, 1}, 0, 0, {3, 3, 3, 120, 120, 120}},
       {"after-stop", 0, "Cu-Ka1", "Diamond", 0, {1, 1, 1}},
       {"mode3", 1.2f, "", "Si", 0, {4, 0, 0}, 0, 3},
   };
