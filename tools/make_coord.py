@@ -16,6 +16,11 @@ shipped file the same way.  Where a handbook's bulk density differs from the
 X-ray density of the cell (non-stoichiometry, porosity) the X-ray density is
 listed, and the comment says so.
 
+Lattice constants were cross-checked against xrayutilities' predefined
+materials and xraylib's crystal table; they agree within 0.3 % except where
+the package is off: xraylib's CsCl (a = 7.02 instead of 4.123), its InAs
+(6.036, an old value), xrayutilities' Cr (2.910 instead of 2.8846).
+
 Left out because no source that we may use ships their atomic positions with
 hydrogen (xraylib's PET, KAP, RbAP and TlAP lack hydrogen, and its PET holds
 Cartesian coordinates where fractions belong): KDP, ADP, PET, KAP, RbAP, TlAP.
