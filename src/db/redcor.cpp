@@ -293,6 +293,12 @@ void RedCor(char* code, int /*choice*/, float& rho, int& error) {
     return;
   }
 
+  // Debye-Waller overrides belong to one structure entry; left in place they
+  // would apply to the components of the next material.
+  s.DwMode = {};
+  s.DwValue = {};
+  s.DwTemp = {};
+
   int count = IndexCount(s.coord);
   for (int i = 0; i < count; ++i) {
     if (BlankEqual(s.coord.Names[static_cast<std::size_t>(i)].view(), codeView)) {

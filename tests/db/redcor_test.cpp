@@ -272,10 +272,18 @@ TEST_F(RedCorTest, AmorphousStructures) {
   EXPECT_EQ(s.nAtoms[0], 2);
   EXPECT_FLOAT_EQ(rho_, 1.0f);
 
-  // A component line with only the element keeps the earlier override.
-  s.DwMode[0] = 3;
+  // A component line with only the element sets no override; one of an
+  // earlier material does not carry over, whatever path resolves the code.
+  for (const char* code : {"Glass", "Al2O3", "Al", "Silicon"}) {
+    SCOPED_TRACE(code);
+    s.DwMode = {3, 3};
+    s.DwValue = {1, 1};
+    EXPECT_EQ(Run(code, 1.0f), 0);
+    EXPECT_EQ(s.DwMode[0], 0);
+    EXPECT_EQ(s.DwValue[0], 0.0f);
+  }
   EXPECT_EQ(Run("Glass"), 0);
-  EXPECT_EQ(s.DwMode[0], 3);
+  EXPECT_EQ(s.DwMode[1], 2);
 }
 
 TEST_F(RedCorTest, StructureFailures) {
@@ -336,6 +344,8 @@ TEST_F(RedCorTest, EntryOnlyInTheIndex) {
   // Entries the file no longer holds as indexed: a structure without
   // components, and a file that has gone.
   auto& c = State().coord;
+  // Behind Count the incomplete entry is not found by name.
+  EXPECT_EQ(Run("Unfinished", 1), 5);
   ASSERT_EQ(c.Names[static_cast<std::size_t>(c.Complete)], "Unfinished");
   ++c.Count;
   EXPECT_EQ(Run("Unfinished"), 3);
