@@ -107,9 +107,9 @@ TEST_F(ListRequestTest, InvalidKeys) {
 }
 
 TEST_F(ListRequestTest, EachCallStartsAFreshErrorFile) {
+  EXPECT_EQ(List("coord", 2).ierr, 1);
   auto expected = Header(zyt_list_test::EntryChain());
   expected.emplace_back("Invalid Xkey= 2");
-  EXPECT_EQ(List("coord", 2).ierr, 1);
   EXPECT_EQ(List("coord", 2).ierr, 1);
   EXPECT_EQ(ErrorFileLines(), expected);
   EXPECT_EQ(List("coord").ierr, 0);
@@ -148,6 +148,7 @@ TEST(ListStop, StopTextIsFiled) {
   zyt_test::TempDir dir;
   zyt_test::ScopedCwd cwd(dir.path());
   zyt::Control().ErrorFile = "Zyt_list.err";
+  zyt::Control().BatchMode = 1;
   EXPECT_EQ(zyt::ReportListStop(zyt::StopRequest{zyt::Text<80>("Sort_Codes: long name")}), 100);
   EXPECT_EQ(ErrorFileLines().back(), "Sort_Codes: long name");
   // A stop text too short for a message line is not filed, and the code stays.

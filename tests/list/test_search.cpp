@@ -45,6 +45,9 @@ class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ForgetDirectory();
+    // The reader files its messages the way the entry sets the channel up.
+    zyt::Control().BatchMode = 1;
+    zyt::Control().ErrorFile = "Zyt_list.err";
     cwd_ = std::make_unique<zyt_test::ScopedCwd>(work_.path());
   }
   void TearDown() override {
@@ -61,7 +64,6 @@ TEST_F(SearchTest, FindsTheFileInTheZytDirectoryAndKeepsIt) {
   b_.write(file, "#FromB\n");
   a_.write("zz_other.zyt", "#Other\n");
   zyt_test::ScopedEnv env("ZYT", a_.path().c_str());  // no closing separator: it is appended
-  zyt::Control().ErrorFile = "Zyt_list.err";
 
   Result r = Read(file);
   EXPECT_EQ(r.error, 0);
@@ -95,7 +97,6 @@ TEST_F(SearchTest, ProgramDirectoryComesFirst) {
 
 TEST_F(SearchTest, OpenErrorNamesThePathLastTried) {
   std::string file = UniqueName("zz_none");
-  zyt::Control().ErrorFile = "Zyt_list.err";
   struct Case {
     const char* zyt;
     std::string path;
@@ -121,7 +122,6 @@ TEST_F(SearchTest, OpenErrorNamesThePathLastTried) {
 
 TEST_F(SearchTest, OverlongZytDirectory) {
   std::string file = UniqueName("zz_long");
-  zyt::Control().ErrorFile = "Zyt_list.err";
   // 80 characters and more cannot hold a file name behind them; the path in
   // the message is cut to what a message line holds beside its quotes.
   for (std::size_t n : {72u, 79u, 80u, 120u, 400u}) {
