@@ -346,16 +346,19 @@ TEST_F(RedCorTest, EntryOnlyInTheIndex) {
   auto& c = State().coord;
   // Behind Count the incomplete entry is not found by name.
   EXPECT_EQ(Run("Unfinished", 1), 5);
+  Messages().clear();
   ASSERT_EQ(c.Names[static_cast<std::size_t>(c.Complete)], "Unfinished");
   ++c.Count;
   EXPECT_EQ(Run("Unfinished"), 3);
   ExpectMsg({"\"" + Path() + "\"", "", "Unfinished - zero number of components"});
 
   Write("coord.zyt", "#Silicon\n");
+  Messages().clear();
   EXPECT_EQ(Run("Zinc"), 3);
   ExpectMsg({"\"" + Path() + "\"", "", "Zinc - uncomplete data for the structure"});
 
   std::remove(Path().c_str());
+  Messages().clear();
   EXPECT_EQ(Run("Zinc"), 3);
   ExpectMsg({"\"" + Path() + "\"", "", " - open error"});
 }
