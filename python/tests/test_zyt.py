@@ -1,0 +1,298 @@
+import math
+import os
+import struct
+import subprocess
+import sys
+import threading
+import warnings
+from pathlib import Path
+
+import pytest
+
+import zyt
+from zyt import _native
+
+
+def f32(x):
+    """x rounded to a 32-bit float, as the library stores it."""
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+def test_default_request_is_silicon_400_at_cu_ka1():
+    r = zyt.calc()
+    assert (r.code, r.symmetry, r.symmetry_name, r.line) == ("Si", 1, "Cubic", "Cu-Ka1")
+    assert r.components == [{"element": "Si", "atoms": 8, "occupation": 1.0}]
+    assert r.wavelength == pytest.approx(1.5406, abs=2e-4)
+    assert r.energy == pytest.approx(zyt.HC / r.wavelength)
+    assert r.lattice[0] == pytest.approx(5.431, abs=1e-3)
+    assert r.lattice[3:] == (90.0, 90.0, 90.0)
+    assert r.density == pytest.approx(2.329, rel=1e-3)
+    assert r.xr0 < 0 < r.xi0
+    assert r.edge_element == "Si"
+    assert r.ierr == 0 and r.messages == []
+    [refl] = r.reflections
+    assert refl.hkl == (4, 0, 0)
+    assert refl.bragg_angle == pytest.approx(34.56, abs=0.01)
+    assert refl.d_spacing == pytest.approx(r.lattice[0] / 4)
+    assert refl.xrh_mod > 0 and refl.xid_mod > 0
+
+
+def test_derived_values():
+    r = zyt.calc()
+    assert r.delta == -r.xr0 / 2
+    assert r.beta == r.xi0 / 2
+    assert r.critical_angle_rad == pytest.approx(math.sqrt(-r.xr0))
+    assert r.absorption_length_um == pytest.approx(
+        r.wavelength / (2 * math.pi * r.xi0) * 1e-4)
+    refl = r.reflections[0]
+    # Bragg's law ties the angle to the d-spacing computed from the cell.
+    assert math.sin(math.radians(refl.bragg_angle)) == pytest.approx(
+        r.wavelength / (2 * refl.d_spacing), rel=1e-6)
+    assert refl.xih_over_xrh == pytest.approx(refl.xid_mod / refl.xrh_mod)
+
+
+def test_matches_the_c_host():
+    """The module's numbers are the C API's numbers, bit for bit."""
+    exe = Path(os.environ.get("ZYT_DATA_DIR", _native._BUILD / "bin")) / "zyt_example_c"
+    if not exe.is_file():
+        pytest.skip("zyt_example_c not built")
+    out = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout
+    c = {k: float(v) for k, v in (line.split() for line in out.splitlines())}
+    r = zyt.calc()
+    refl = r.reflections[0]
+    mine = {"wavelength": r.wavelength, "symmetry": r.symmetry, "density": r.density,
+            "lattice_a": r.lattice[0], "xr0": r.xr0, "xi0": r.xi0,
+            "edge_energy": r.edge_energy, "bragg_angle": refl.bragg_angle,
+            "xrh_mod": refl.xrh_mod, "xrh_phase": refl.xrh_phase, "xid_mod": refl.xid_mod,
+            "xid_phase": refl.xid_phase, "xiq_mod": refl.xiq_mod, "xiq_phase": refl.xiq_phase}
+    assert {k: f32(v) for k, v in c.items()} == {k: f32(v) for k, v in mine.items()}
+
+
+@pytest.mark.parametrize("hkl", [(4, 0, 0), [(4, 0, 0)], "4,0,0", "400", ["400"]])
+def test_hkl_forms(hkl):
+    assert zyt.calc(hkl=hkl).reflections[0].hkl == (4, 0, 0)
+
+
+def test_wavelength_forms_agree():
+    by_line = zyt.calc()
+    by_wave = zyt.calc(wave=by_line.wavelength)
+    assert by_wave.line == ""
+    assert (by_wave.xr0, by_wave.xi0) == (by_line.xr0, by_line.xi0)
+    by_energy = zyt.calc(energy=zyt.HC / by_line.wavelength)
+    assert by_energy.wavelength == pytest.approx(by_line.wavelength, rel=1e-6)
+
+
+def test_code_alone_asks_for_zero_order_only():
+    r = zyt.calc("Si")
+    assert r.reflections == []
+    assert r.xr0 == zyt.calc().xr0
+
+
+def test_several_reflections_and_symmetric_phases():
+    r = zyt.calc("Si", hkl=[(1, 1, 1), (-1, -1, -1), (2, 2, 0)])
+    a, b, c = r.reflections
+    assert a.xrh_mod == pytest.approx(b.xrh_mod)
+    assert a.xrh_phase == pytest.approx(-b.xrh_phase)
+    assert c.bragg_angle > a.bragg_angle
+
+
+def test_hexagonal_four_index_form():
+    three = zyt.calc("Graphite", hkl=(0, 0, 2))
+    four = zyt.calc("Graphite", hkl=(0, 0, 0, 2))
+    assert three.symmetry == 2
+    assert three.reflections[0].xrh_mod == four.reflections[0].xrh_mod
+    assert three.reflections[0].d_spacing == pytest.approx(three.lattice[2] / 2)
+
+
+def test_formula_with_density():
+    r = zyt.calc("H2O", rho=1.0)
+    assert r.symmetry == 8 and r.symmetry_name == "** Amorphous **"
+    assert sorted(r.elem) == ["H", "O"]
+    assert r.density == 1.0
+    assert r.xr0 < 0 < r.xi0
+
+
+def test_occupation_in_percent_and_fraction_agree():
+    half = zyt.calc("Si", occup=[0.5])
+    percent = zyt.calc("Si", occup=[50])
+    assert half.occup == [0.5] and percent.occup == [0.5]
+    assert half.xr0 == percent.xr0
+    assert half.xr0 == pytest.approx(zyt.calc("Si").xr0 / 2, rel=1e-6)
+
+
+@pytest.mark.parametrize("kwargs, code, lines", [
+    ({"code": "H2O"}, -2, ["The folowing structure parameters are required:", "Density"]),
+    ({"hkl": (0, 0, 0)}, 1, ["Reflection    indices are not specified!"]),
+    ({"code": "Si", "symmetry": 2}, 3,
+     ["ZYT -- E R R O R:", "", "Symmetry of structure <Si                  > - is not "
+      "Hexagonal/Threegonal"]),
+])
+def test_failures_carry_code_and_lines(kwargs, code, lines):
+    with pytest.raises(zyt.ZytError) as e:
+        zyt.calc(**kwargs)
+    assert e.value.code == code
+    assert e.value.lines == lines
+
+
+def test_absent_reflection_keeps_inner_blank_lines():
+    with pytest.raises(zyt.ZytError) as e:
+        zyt.calc(hkl=(20, 0, 0))
+    assert e.value.code == 5
+    lines = e.value.lines
+    assert lines[:3] == ["W A R N I N G :", "", "Reflex (20 0 0) does not exist for this wavelength:"]
+    assert lines[3].startswith("wave/2d=")
+    assert len(lines) == 4  # the trailing blank line is dropped
+
+
+def test_unknown_code():
+    with pytest.raises(zyt.ZytError) as e:
+        zyt.calc("NoSuchThing")
+    assert e.value.code == 5
+    assert any("structure code <NoSuchThing> not found" in l for l in e.value.lines)
+    assert "NoSuchThing" in str(e.value)
+
+
+@pytest.mark.parametrize("kwargs", [
+    {"code": "A" * 21},
+    {"line": "Cu-Ka1x"},
+    {"line": " "},
+    {"elem": ["Si", "Germ"] + ["Toolong"]},
+    {"elem": ["H"] * 11},
+    {"hkl": (1, 0, 0, 2)},
+    {"hkl": (1, 0)},
+    {"wave": 1.0, "energy": 8.0},
+    {"wave": 0.0},
+    {"energy": -1.0},
+    {"energy": 1e-45},
+    {"rho": math.nan},
+    {"rho": -1.0},
+    {"lattice": [1] * 7},
+    {"symmetry": 9},
+    {"mode": 6},
+    {"code": "Si\tGe"},
+])
+def test_bad_arguments_raise_value_error(kwargs):
+    with pytest.raises(ValueError):
+        zyt.calc(**kwargs)
+
+
+def test_warning_of_a_successful_request(monkeypatch):
+    real = _native.Call.invoke
+
+    def with_warning(self):
+        real(self)
+        self.msg[0:9] = b"Careful: "
+    monkeypatch.setattr(_native.Call, "invoke", with_warning)
+    with pytest.warns(zyt.ZytWarning, match="Careful:"):
+        r = zyt.calc()
+    assert r.messages == ["Careful:"]
+
+
+def test_message_block_rules():
+    raw = b"".ljust(80) + b"one".ljust(80) + b"".ljust(80) + b"two   ".ljust(80)
+    raw += b" " * 80 * 16
+    assert _native.message_block(raw) == ["", "one", "", "two"]
+    assert _native.message_block(b" " * 1600) == []
+
+
+def test_list_names():
+    lines = zyt.list_names("wave")
+    assert "Cu-Ka1" in lines
+    assert lines == sorted(lines, key=str.upper)
+    assert "Si" in zyt.list_names("atom")
+    assert zyt.list_names("WAVE") == lines
+    coord = zyt.list_names("coord")
+    assert "Si" in coord
+    crystals = zyt.list_names("coord", ckey=1)
+    amorphous = zyt.list_names("coord", ckey=-1)
+    assert crystals and amorphous
+    assert not set(crystals) & set(amorphous)
+    assert set(crystals) | set(amorphous) <= set(coord)
+    assert zyt.list_names("group")
+
+
+@pytest.mark.parametrize("args, code, line", [
+    (("coord", 2, 0, 0), 1, "Invalid Xkey= 2"),
+    (("coord.dat",), 3, "Invalid Zyt file: coord.dat"),
+    (("atom", 1), 200, "Conflicting material selection filters specified,"),
+])
+def test_list_failures(args, code, line):
+    with pytest.raises(zyt.ZytError) as e:
+        zyt.list_names(*args)
+    assert e.value.code == code
+    assert e.value.lines[0] == line
+
+
+def test_scan_matches_single_requests():
+    energies = [8.0, 9.0, 10.0]
+    s = zyt.scan("Si", hkl=[(4, 0, 0), (1, 1, 1)], energies=energies)
+    assert len(s) == 3 and s.hkl == [(4, 0, 0), (1, 1, 1)]
+    for i, e in enumerate(energies):
+        r = zyt.calc("Si", hkl=[(4, 0, 0), (1, 1, 1)], energy=e)
+        assert s.wavelength[i] == r.wavelength
+        assert (s.xr0[i], s.xi0[i]) == (r.xr0, r.xi0)
+        assert s.edge_energy[i] == r.edge_energy and s.edge_element[i] == r.edge_element
+        for j, refl in enumerate(r.reflections):
+            assert s.bragg_angle[i][j] == refl.bragg_angle
+            assert s.xrh_mod[i][j] == refl.xrh_mod
+            assert s.xid_phase[i][j] == refl.xid_phase
+            assert s.xiq_mod[i][j] == refl.xiq_mod
+
+
+def test_scan_leaves_absent_reflections_empty():
+    # 400 of Si needs more than about 4.6 keV; 111 exists from about 2 keV.
+    s = zyt.scan("Si", hkl=[(4, 0, 0), (1, 1, 1)], energies=[3.0, 8.0])
+    assert math.isnan(s.bragg_angle[0][0]) and s.bragg_angle[0][1] > 0
+    assert s.bragg_angle[1][0] > 0
+
+
+def test_scan_by_wavelength_and_its_argument_checks():
+    s = zyt.scan("GaAs", waves=[1.2, 1.0])
+    assert list(s.wavelength) == [f32(1.2), f32(1.0)]
+    assert s.edge_element[0] == "Ga" or s.edge_element[0] == "As"
+    with pytest.raises(ValueError):
+        zyt.scan("Si")
+    with pytest.raises(ValueError):
+        zyt.scan("Si", energies=[8.0], waves=[1.0])
+    with pytest.raises(zyt.ZytError) as e:
+        zyt.scan("H2O", energies=[8.0])
+    assert e.value.code == -2
+
+
+def test_calls_from_threads_are_serialised():
+    expected = zyt.calc().xr0
+    got = []
+
+    def work():
+        for _ in range(20):
+            got.append(zyt.calc().xr0)
+    threads = [threading.Thread(target=work) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert got == [expected] * 80
+
+
+def test_finds_the_build_tree_by_itself(tmp_path):
+    """Without any environment the module finds the libraries and data of
+    the build tree beside it."""
+    build = _native._BUILD
+    if not (build / "lib" / "libzyt.so").is_file() or not (build / "bin" / "coord.zyt").is_file():
+        pytest.skip("no build tree beside the package")
+    env = {k: v for k, v in os.environ.items() if k not in ("ZYT", "ZYT_LIB_DIR", "ZYT_DATA_DIR")}
+    env["PYTHONPATH"] = str(Path(zyt.__file__).resolve().parent.parent)
+    code = "import os, zyt; r = zyt.calc(); print(r.code, os.environ['ZYT'])"
+    out = subprocess.run([sys.executable, "-c", code], env=env, cwd=tmp_path,
+                         capture_output=True, text=True, check=True).stdout.split()
+    assert out[0] == "Si"
+    assert Path(out[1]) == build / "bin"
+
+
+def test_missing_library_is_a_clear_error(tmp_path):
+    env = dict(os.environ, ZYT_LIB_DIR=str(tmp_path))
+    env["PYTHONPATH"] = str(Path(zyt.__file__).resolve().parent.parent)
+    proc = subprocess.run([sys.executable, "-c", "import zyt; zyt.calc()"], env=env,
+                          cwd=tmp_path, capture_output=True, text=True)
+    assert proc.returncode != 0
+    assert "libzyt.so not found" in proc.stderr and "ZYT_LIB_DIR" in proc.stderr
