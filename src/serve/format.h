@@ -38,8 +38,11 @@ struct FmtVar {
   FmtVar(std::span<char> v) : kind(Kind::Text), p(v.data()), len(v.size()) {}  // NOLINT
 };
 
-// Status of a write: 0 success; nonzero when the template is malformed or the
-// output needs more lines than nlines or a line wider than width.
+// Status of a write: 0 success; nonzero when the template is malformed, a
+// value does not suit its descriptor (a text under I, a number under A, a
+// real under I), or the output needs more lines than nlines or a line wider
+// than width. A number too wide for its field is written as asterisks and is
+// not an error; so are NaN and infinities.
 constexpr int kFmtOk = 0;
 constexpr int kFmtOverflow = 1;
 constexpr int kFmtBadTemplate = 2;
@@ -64,13 +67,17 @@ inline int FormatWrite(std::span<char> line, std::string_view tmpl, std::initial
 }
 
 // Writes into text lines of unbounded width (for files); one string per line.
+// The vector is cleared first. Output beyond 1 MiB or 65536 lines ends with
+// kFmtOverflow, which keeps hostile repeat counts harmless.
 int FormatLines(std::vector<std::string>& lines, std::string_view tmpl, std::span<const FmtArg> args);
 inline int FormatLines(std::vector<std::string>& lines, std::string_view tmpl,
                        std::initializer_list<FmtArg> args) {
   return FormatLines(lines, tmpl, std::span<const FmtArg>(args.begin(), args.size()));
 }
 
-// Reads under a template from a single text line; "/" ends the read there.
+// Reads under a template from a single text line; "/" ends the read there, and
+// so does the template's end: variables left over keep their values and the
+// status stays 0 (a single line has no end of input to report).
 // Status: 0 success, > 0 a field that is not a valid number (variables before
 // it keep what was read, the others their previous values), < 0 end of input.
 int FormatRead(std::string_view line, std::string_view tmpl, std::span<const FmtVar> vars);
