@@ -364,7 +364,9 @@ def scan(code=None, hkl=None, *, energies=None, waves=None, rho=0.0, lattice=Non
             seen.add(tuple(msg))
             _warn(msg, where)
         w = c.wave.value
-        points.append((HC / w, w, c.xr0.value, c.xi0.value, -c.xr0.value / 2, c.xi0.value / 2,
+        # By energy: the energies asked for (the library works at the nearest
+        # 32-bit wavelength).
+        points.append((x if energies is not None else HC / w, w, c.xr0.value, c.xi0.value, -c.xr0.value / 2, c.xi0.value / 2,
                        c.edge_e.value))
         edges.append(_native.get_text(c.edge_elem.raw))
         reflex.append(row)
