@@ -53,7 +53,8 @@ def test_derived_values():
 
 def test_matches_the_c_host():
     """The module's numbers are the C API's numbers, bit for bit."""
-    exe = Path(os.environ.get("ZYT_DATA_DIR", _native._BUILD / "bin")) / "zyt_example_c"
+    # The build puts the C host beside the data it copies into build/bin.
+    exe = Path(_native.data_dir() or _native._BUILD / "bin") / "zyt_example_c"
     if not exe.is_file():
         pytest.skip("zyt_example_c not built")
     out = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout

@@ -24,6 +24,9 @@ MSG_LEN = 80
 NAME_LEN = 32
 
 _BUILD = Path(__file__).resolve().parent.parent.parent / "build"
+# Relative directories in the environment mean relative to where the program
+# started, even if it changes directory before the first call.
+_START_DIR = Path.cwd()
 
 # The libraries are not re-entrant: one call at a time per library.
 calc_lock = threading.Lock()
@@ -35,7 +38,7 @@ _load_lock = threading.Lock()
 
 def lib_dir():
     env = os.environ.get("ZYT_LIB_DIR")
-    return Path(env) if env else _BUILD / "lib"
+    return _START_DIR / env if env else _BUILD / "lib"
 
 
 def data_dir():
@@ -43,7 +46,7 @@ def data_dir():
     for name in ("ZYT_DATA_DIR", "ZYT"):
         env = os.environ.get(name, "").strip()
         if env:
-            return Path(env)
+            return _START_DIR / env
     build = _BUILD / "bin"
     if (build / "coord.zyt").is_file():
         return build
@@ -53,7 +56,7 @@ def data_dir():
 def _point_at_data():
     explicit = os.environ.get("ZYT_DATA_DIR", "").strip()
     if explicit:
-        os.environ["ZYT"] = os.path.join(explicit, "")
+        os.environ["ZYT"] = os.path.join(str(_START_DIR / explicit), "")
     elif not os.environ.get("ZYT", "").strip():
         d = data_dir()
         if d is not None:
