@@ -42,7 +42,8 @@ void ChiParse(std::span<char> formula, int max, int& n, char* names, int width, 
   for (int i = 0; i < len; ++i)
     if (formula[static_cast<std::size_t>(i)] != ' ')
       formula[static_cast<std::size_t>(kept++)] = formula[static_cast<std::size_t>(i)];
-  std::memset(formula.data() + kept, ' ', static_cast<std::size_t>(len - kept));
+  for (int i = kept; i < len; ++i)
+    formula[static_cast<std::size_t>(i)] = ' ';
   len = kept;
   if (len == 0) {
     // Only separators: as empty as a blank formula.

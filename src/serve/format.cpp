@@ -338,7 +338,10 @@ void Print(double a, int prec, Printed& p) {
 // Fast exact rounding for the common magnitudes: a = M * 2^e2 scaled by
 // 10^p = 5^p * 2^p is an exact 128-bit integer times a power of two, so its
 // integer part and the comparison of the rest with one half are exact.
+#if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 U128;
+#define ZYT_HAVE_U128 1
+#endif
 
 constexpr int kFastPow = 27;     // 5^27 < 2^63
 constexpr int kFastDigits = 19;  // 10^19 < 2^64
@@ -353,6 +356,7 @@ constexpr std::array<std::uint64_t, kFastDigits + 1> kPow10 = [] {
 
 // floor(a * 10^p) for finite a > 0 and 0 <= p <= kFastPow, and whether the
 // rest is at least one half; false when it does not fit 64 bits.
+#ifdef ZYT_HAVE_U128
 bool ScaledFloor(double a, int p, std::uint64_t& floor, bool& up) {
   int ex = 0;
   double f = std::frexp(a, &ex);
@@ -384,6 +388,11 @@ bool ScaledFloor(double a, int p, std::uint64_t& floor, bool& up) {
   floor = static_cast<std::uint64_t>(v);
   return true;
 }
+#else
+// Without 128-bit integers (32-bit targets) every value takes the exact
+// snprintf path.
+bool ScaledFloor(double, int, std::uint64_t&, bool&) { return false; }
+#endif
 
 int DigitCount(std::uint64_t v) {
   int n = 1;
