@@ -18,7 +18,7 @@ fi
 
 make windows JOBS="$(nproc 2>/dev/null || echo 2)"
 
-exports() { i686-w64-mingw32-objdump -p "$1" | awk '/\[Ordinal\/Name Pointer\] Table/{f=1;next} f&&/^\t\[/{print $2;next} f{exit}'; }
+exports() { i686-w64-mingw32-objdump -p "$1" | awk '/\[Ordinal\/Name Pointer\] Table/{f=1;next} f&&/^\t\[/{print $NF;next} {f=0}'; }
 check_exports() {
   local got
   got=$(exports "$1")

@@ -170,6 +170,7 @@ void RunAll(const std::string& dir, std::ostream& out) {
       {"no-reflection", 0, "Cu-Ka1", "Si", 0, {20, 20, 20}},
       {"after-stop", 0, "Cu-Ka1", "Diamond", 0, {1, 1, 1}},
       {"mode3", 1.2f, "", "Si", 0, {4, 0, 0}, 0, 3},
+      {"warning", 300.0f, "", "Ge", 0, {}},
   };
   for (const Calc& c : calcs)
     RunCalc(zyt, c, out);
