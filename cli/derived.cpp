@@ -16,7 +16,7 @@ std::string SymmetryName(int code) {
 ZeroOrder DeriveZeroOrder(const ZytCall& c) {
   ZeroOrder z;
   if (c.wave > 0) z.energy = kHc / c.wave;
-  z.delta = -static_cast<double>(c.xr0) / 2;
+  z.delta = 0.0 - static_cast<double>(c.xr0) / 2;  // 0, not -0, for a blank result
   z.beta = static_cast<double>(c.xi0) / 2;
   if (c.xr0 < 0) z.critical_angle = std::sqrt(-static_cast<double>(c.xr0));
   if (c.xi0 > 0 && c.wave > 0)

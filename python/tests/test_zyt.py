@@ -105,6 +105,16 @@ def test_hexagonal_four_index_form():
     assert three.reflections[0].d_spacing == pytest.approx(three.lattice[2] / 2)
 
 
+@pytest.mark.parametrize("code", ["Si", "Graphite", "Quartz", "Calcite", "Rutile", "KTP"])
+def test_d_spacing_agrees_with_the_library_bragg_angle(code):
+    """The d-spacing computed from the returned cell and the library's Bragg
+    angle obey Bragg's law, for every crystal system the database holds."""
+    r = zyt.calc(code, hkl=[(1, 0, 1), (1, 1, 1), (2, 1, 3), (0, 1, 2)], wave=0.5)
+    for refl in r.reflections:
+        assert math.sin(math.radians(refl.bragg_angle)) == pytest.approx(
+            r.wavelength / (2 * refl.d_spacing), rel=1e-5), (code, refl.hkl)
+
+
 def test_formula_with_density():
     r = zyt.calc("H2O", rho=1.0)
     assert r.symmetry == 8 and r.symmetry_name == "** Amorphous **"

@@ -142,7 +142,7 @@ class Result:
         self.mode = call.mode.value
         self.xr0 = call.xr0.value
         self.xi0 = call.xi0.value
-        self.delta = -self.xr0 / 2
+        self.delta = 0.0 - self.xr0 / 2  # 0, not -0, for a blank result
         self.beta = self.xi0 / 2
         self.critical_angle_rad = math.sqrt(-self.xr0) if self.xr0 < 0 else None
         self.absorption_length_um = (self.wavelength / (2 * math.pi * self.xi0) * 1e-4
@@ -366,8 +366,8 @@ def scan(code=None, hkl=None, *, energies=None, waves=None, rho=0.0, lattice=Non
         w = c.wave.value
         # By energy: the energies asked for (the library works at the nearest
         # 32-bit wavelength).
-        points.append((x if energies is not None else HC / w, w, c.xr0.value, c.xi0.value, -c.xr0.value / 2, c.xi0.value / 2,
-                       c.edge_e.value))
+        points.append((x if energies is not None else HC / w, w, c.xr0.value, c.xi0.value,
+                       0.0 - c.xr0.value / 2, c.xi0.value / 2, c.edge_e.value))
         edges.append(_native.get_text(c.edge_elem.raw))
         reflex.append(row)
         prev = c

@@ -64,15 +64,18 @@ PYEOF
 # --- the same request through the Python module (not in sanitizer builds:
 # Python cannot load sanitized libraries) -----------------------------------
 if ! grep -q "ZYT_SANITIZE:BOOL=ON" "$BUILD/CMakeCache.txt" 2>/dev/null; then
-  run json2 calc --code GaAs --hkl 1,1,1 --hkl 2,2,0 --hkl=-1,-1,-1 --energy 10 --json
-  expect_rc json2 0
-  ZYT_LIB_DIR="$BUILD/lib" ZYT_DATA_DIR="$BUILD/bin" PYTHONPATH="$SRC/python" \
-    "$PY" - json2.out <<'PYEOF' || fail "JSON does not match the Python module"
+  # Each request: the CLI's options, then the same as calc() keywords.
+  while IFS='|' read -r args kwargs; do
+    eval "set -- $args"
+    run json2 calc "$@" --json
+    expect_rc json2 0
+    ZYT_LIB_DIR="$BUILD/lib" ZYT_DATA_DIR="$BUILD/bin" PYTHONPATH="$SRC/python" \
+      "$PY" - json2.out "$kwargs" <<'PYEOF' || fail "zyt calc $args: JSON does not match the Python module"
 import json, math, struct, sys
 import zyt
 f32 = lambda x: struct.unpack("f", struct.pack("f", x))[0]
 j = json.load(open(sys.argv[1]))
-p = zyt.calc("GaAs", hkl=[(1, 1, 1), (2, 2, 0), (-1, -1, -1)], energy=10.0).as_dict()
+p = eval(f"zyt.calc({sys.argv[2]})").as_dict()
 def same(a, b, path):
     if isinstance(a, dict):
         assert set(a) == set(b), (path, set(a) ^ set(b))
@@ -90,6 +93,13 @@ def same(a, b, path):
         assert a == b, (path, a, b)
 same(j, p, "")
 PYEOF
+  done <<'EOF2'
+--code GaAs --hkl 1,1,1 --hkl 2,2,0 --hkl=-1,-1,-1 --energy 10|"GaAs", hkl=[(1, 1, 1), (2, 2, 0), (-1, -1, -1)], energy=10.0
+--code Quartz --hkl 1,0,-1,1 --hkl 2,1,3 --line Mo-Ka1|"Quartz", hkl=[(1, 0, 1), (2, 1, 3)], line="Mo-Ka1"
+--code KTP --hkl 2,0,0 --wave 1.2|"KTP", hkl=(2, 0, 0), wave=1.2
+--code H2O --rho 1|"H2O", rho=1.0
+--code Si --occup 50 --lattice 5.5 --hkl 1,1,1|"Si", occup=[50], lattice=[5.5], hkl=(1, 1, 1)
+EOF2
 fi
 
 # --- failures: message lines and code on stderr, nonzero status ------------
