@@ -123,8 +123,7 @@ void AddMaterialOptions(CLI::App& app, MaterialOptions& m) {
                  "(at most 20 characters; default Si)");
   app.add_option("--hkl", m.hkl,
                  "Reflection H,K,L (or H,K,I,L); repeatable. Default 4,0,0 when --code is "
-                 "not given either, else zero order only")
-      ->allow_extra_args(false);
+                 "not given either, else zero order only");
   app.add_option("--rho", m.rho, "Density in g/cm^3 (required for a chemical formula)")
       ->check(kNonNegative);
   app.add_option("--lattice", m.lattice,
@@ -136,13 +135,10 @@ void AddMaterialOptions(CLI::App& app, MaterialOptions& m) {
       ->check(kNumber);
   app.add_option("--elem", m.elem,
                  "Element name of each component, in order; commas separate components, an "
-                 "empty entry leaves one to the databases")
-      ->allow_extra_args(false);
-  app.add_option("--atoms", m.atoms, "Atoms per cell of each component, in order")
-      ->allow_extra_args(false);
+                 "empty entry leaves one to the databases");
+  app.add_option("--atoms", m.atoms, "Atoms per cell of each component, in order");
   app.add_option("--occup", m.occup,
-                 "Site occupation of each component, fraction or percent, in order")
-      ->allow_extra_args(false);
+                 "Site occupation of each component, fraction or percent, in order");
 }
 
 void AddWaveOptions(CLI::App& app, WaveOptions& w) {
