@@ -199,6 +199,13 @@ def test_warning_of_a_successful_request(monkeypatch):
     assert r.messages == ["Careful:"]
 
 
+def test_library_warning_goes_through_warnings():
+    # As has no absorption data this far below its edges.
+    with pytest.warns(zyt.ZytWarning, match="CROSEC: too long wave for element <As"):
+        r = zyt.calc("GaAs", energy=0.1)
+    assert r.ierr == 0 and r.messages[0].startswith("CROSEC:")
+
+
 def test_message_block_rules():
     raw = b"".ljust(80) + b"one".ljust(80) + b"".ljust(80) + b"two   ".ljust(80)
     raw += b" " * 80 * 16

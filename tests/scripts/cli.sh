@@ -127,6 +127,23 @@ expect_rc unknown 1
 expect_err unknown "structure code <NoSuchThing> not found"
 expect_err unknown "error code 5"
 
+# --- a warning of a successful request: stderr, status 0 ---------------------
+# (As has no absorption data this far below its edges.)
+run warn calc --code GaAs --energy 0.1
+expect_rc warn 0
+expect_out warn "Zero order"
+run warnjson calc --code GaAs --energy 0.1 --json
+expect_rc warnjson 0
+"$PY" - warn.err warnjson.out warnjson.err <<'PYEOF' || fail "warning: stderr is: $(cat warn.err)"
+import json, sys
+err = open(sys.argv[1]).read().split("\n")
+assert err[0] == "zyt: warning:", err
+assert err[1].startswith("CROSEC: too long wave for element <As"), err
+messages = json.load(open(sys.argv[2]))["messages"]
+assert messages == err[1:-1], (messages, err)
+assert open(sys.argv[3]).read().split("\n")[1:-1] == messages
+PYEOF
+
 # --- bad options: a usage line, status 2, never a crash ---------------------
 while IFS= read -r args; do
   eval "set -- $args"
