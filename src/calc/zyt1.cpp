@@ -247,8 +247,11 @@ void Zyt1(float* Lattice, float& Wave, char* Code, float& Rho, int nReflex, cons
   }
   std::copy(Lattice, Lattice + 6, st.Lattice.begin());
   const bool newMaterial = Mode == kModeNew || Mode == kModeDatabase || Mode == kModeDbLattice;
+  // Whether the only item missing so far is the density of a formula.
+  bool onlyDensityMissing = false;
   if (newMaterial) {
     RedCor(Code, 0, Rho, ierr);
+    onlyDensityMissing = ierr < 0 && !(Rho > 0);
     if (ierr > 0)
       return;
   }
@@ -286,8 +289,10 @@ void Zyt1(float* Lattice, float& Wave, char* Code, float& Rho, int nReflex, cons
           ierr = err;
           return;
         }
-        if (err < 0)
+        if (err < 0) {
           ierr = err;
+          onlyDensityMissing = false;
+        }
         float& q = st.Occup[ii];
         if (q == 0)
           q = 1.0f;
@@ -296,10 +301,18 @@ void Zyt1(float* Lattice, float& Wave, char* Code, float& Rho, int nReflex, cons
         if (OccupationOutOfRange(q)) {
           ReportOccupation(st, Code, i);
           ierr = -3;
+          onlyDensityMissing = false;
         }
       }
-      if (Rho == 0 && st.nComp == 1 && st.Symmetry == kAmorphous)
+      if (Rho == 0 && st.nComp == 1 && st.Symmetry == kAmorphous) {
         Rho = density;
+        // A one-element formula such as "Si2" takes the element's density,
+        // as a bare element does; nothing is then missing.
+        if (onlyDensityMissing && Rho > 0) {
+          ierr = 0;
+          Messages().clear();
+        }
+      }
     }
     if (ierr > 0)
       return;

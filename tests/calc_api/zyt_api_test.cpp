@@ -337,10 +337,16 @@ TEST(ZytRequest, ChemicalFormula) {
                   &glass.XiqPhase})
     EXPECT_EQ((*v)[0], 0.0f);
 
-  // A single element takes its own density.
+  // A single element takes its own density, also written as a formula.
   Request si("Si", 1.5f);
   ASSERT_EQ(si.run(), 0);
   ExpectNear(si.Rho, 2.329);
+  Request si2("Si2", 1.5f);
+  ASSERT_EQ(si2.run(), 0) << si2.messages()[0];
+  ExpectNear(si2.Rho, 2.329);
+  EXPECT_TRUE(si2.messages().empty());
+  const double V2 = 2 * kSi.A / kAvogadro * 1e24 / 2.329;
+  ExpectNear(si2.xr0, 2 * kSi.f0() * Xfac(1.5, V2));
 }
 
 TEST(ZytRequest, MissingLatticeConstantsAndElements) {
