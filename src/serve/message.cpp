@@ -26,47 +26,47 @@ int WriteMessageAt(int first, std::string_view tmpl, std::initializer_list<FmtAr
   return FormatWrite(Messages()(first).data(), kMsgWidth, kMsgLines - first + 1, tmpl, args);
 }
 
+namespace {
+void SaveRoutineName(bool& saved) {
+  auto& c = Control();
+  ++c.RoutineDepth;
+  c.RoutineStack[static_cast<std::size_t>(c.RoutineDepth - 1)] = c.RoutineName;
+  saved = true;
+}
+
+void RestoreRoutineName(bool saved) {
+  auto& c = Control();
+  if (saved && c.RoutineDepth > 0) {
+    c.RoutineName = c.RoutineStack[static_cast<std::size_t>(c.RoutineDepth - 1)];
+    --c.RoutineDepth;
+  }
+}
+}  // namespace
+
 RoutineScope::RoutineScope(std::string_view tag, bool& saved) : saved_(saved) {
   auto& c = Control();
   if (c.RoutineDepth < kStackDepth) {
-    ++c.RoutineDepth;
-    c.RoutineStack[static_cast<std::size_t>(c.RoutineDepth - 1)] = c.RoutineName;
-    saved_ = true;
+    SaveRoutineName(saved_);
     c.RoutineName = tag;
   } else {
     saved_ = false;
   }
 }
 
-RoutineScope::~RoutineScope() {
-  auto& c = Control();
-  if (saved_ && c.RoutineDepth > 0) {
-    c.RoutineName = c.RoutineStack[static_cast<std::size_t>(c.RoutineDepth - 1)];
-    --c.RoutineDepth;
-  }
-}
+RoutineScope::~RoutineScope() { RestoreRoutineName(saved_); }
 
 EntryScope::EntryScope(std::string_view tag, bool& saved) : saved_(saved) {
   auto& c = Control();
   if (c.RoutineDepth < kStackDepth) {
-    if (!c.RoutineName.blank_or_nul()) {
-      ++c.RoutineDepth;
-      c.RoutineStack[static_cast<std::size_t>(c.RoutineDepth - 1)] = c.RoutineName;
-      saved_ = true;
-    }
+    if (!c.RoutineName.blank_or_nul())
+      SaveRoutineName(saved_);
     c.RoutineName = tag;
   } else {
     saved_ = false;
   }
 }
 
-EntryScope::~EntryScope() {
-  auto& c = Control();
-  if (saved_ && c.RoutineDepth > 0) {
-    c.RoutineName = c.RoutineStack[static_cast<std::size_t>(c.RoutineDepth - 1)];
-    --c.RoutineDepth;
-  }
-}
+EntryScope::~EntryScope() { RestoreRoutineName(saved_); }
 
 int ErrorFileName() {
   auto& c = Control();

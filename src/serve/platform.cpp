@@ -12,18 +12,13 @@
 
 namespace zyt {
 
-namespace {
-// Paths handed to the C library need a terminating NUL; the texts here are
-// blank-padded fixed-length fields, so they are copied into this buffer.
-constexpr std::size_t kPathMax = 1024;
-bool CPath(std::string_view path, char (&buf)[kPathMax]) {
-  if (path.size() >= kPathMax || path.find('\0') != std::string_view::npos)
+bool ToCPath(std::string_view path, PathBuffer& buf) {
+  if (path.empty() || path.size() >= kPathMax || path.find('\0') != std::string_view::npos)
     return false;
   std::memcpy(buf, path.data(), path.size());
   buf[path.size()] = '\0';
   return true;
 }
-}  // namespace
 
 const std::string& ProgramPath() {
   static const std::string path = [] {
@@ -57,8 +52,8 @@ char DirSeparator() {
 }
 
 int FileExists(std::string_view path) {
-  char buf[kPathMax];
-  if (!CPath(path, buf))
+  PathBuffer buf;
+  if (!ToCPath(path, buf))
     return 0;
 #ifdef _WIN32
   DWORD attr = GetFileAttributesA(buf);
@@ -76,8 +71,8 @@ int FileExists(std::string_view path) {
 }
 
 bool RemoveFile(std::string_view path) {
-  char buf[kPathMax];
-  if (!CPath(path, buf))
+  PathBuffer buf;
+  if (!ToCPath(path, buf))
     return false;
   return std::remove(buf) == 0;
 }

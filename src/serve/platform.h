@@ -6,6 +6,13 @@
 
 namespace zyt {
 
+// The texts here are blank-padded fixed-length fields; the C library wants
+// NUL-terminated names, made in a buffer of this size.
+constexpr std::size_t kPathMax = 1024;
+using PathBuffer = char[kPathMax];
+// False for an empty name, one too long, or one holding a NUL.
+bool ToCPath(std::string_view path, PathBuffer& buf);
+
 // Absolute path of the running executable (empty if it cannot be found).
 const std::string& ProgramPath();
 

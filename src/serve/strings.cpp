@@ -65,15 +65,17 @@ void Txtshift(std::span<char> text, int& shift, int& n) {
   std::memset(text.data() + n, ' ', static_cast<std::size_t>(shift));
 }
 
-void Pakint(const int* values, int count, std::span<char> text, int& last) {
+namespace {
+// Packs count values, each turned into text by form(k, work) returning its
+// length, separated by one blank; a value that does not fit ends the packing.
+template <std::size_t W, typename Form>
+void Pack(int count, std::span<char> text, int& last, Form form) {
   Blank(text);
   int L = static_cast<int>(text.size());
   int p = 1;
   for (int k = 0; k < count; ++k) {
-    char work[10];
-    FormatWrite(std::span<char>(work), "(i10)", {values[k]});
-    int shift = 0, m = 0;
-    Txtshift(work, shift, m);
+    char work[W];
+    int m = form(k, work);
     int e = p + m - 1;
     last = e;
     if (e > L) {
@@ -83,6 +85,16 @@ void Pakint(const int* values, int count, std::span<char> text, int& last) {
     std::memcpy(text.data() + p - 1, work, static_cast<std::size_t>(m));
     p = last + 2;
   }
+}
+}  // namespace
+
+void Pakint(const int* values, int count, std::span<char> text, int& last) {
+  Pack<10>(count, text, last, [values](int k, char(&work)[10]) {
+    FormatWrite(std::span<char>(work), "(i10)", {values[k]});
+    int shift = 0, m = 0;
+    Txtshift(work, shift, m);
+    return m;
+  });
 }
 
 namespace {
@@ -138,21 +150,7 @@ int CompactReal(float v, char (&w)[12]) {
 }  // namespace
 
 void Pakreal(const float* values, int count, std::span<char> text, int& last) {
-  Blank(text);
-  int L = static_cast<int>(text.size());
-  int p = 1;
-  for (int k = 0; k < count; ++k) {
-    char work[12];
-    int m = CompactReal(values[k], work);
-    int e = p + m - 1;
-    last = e;
-    if (e > L) {
-      last = L;
-      return;
-    }
-    std::memcpy(text.data() + p - 1, work, static_cast<std::size_t>(m));
-    p = last + 2;
-  }
+  Pack<12>(count, text, last, [values](int k, char(&work)[12]) { return CompactReal(values[k], work); });
 }
 
 namespace {

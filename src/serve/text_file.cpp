@@ -8,20 +8,19 @@
 #include <sys/stat.h>
 #endif
 
+#include "serve/platform.h"
+
 namespace zyt {
 
 namespace {
-constexpr std::size_t kPathMax = 1024;
 // Longest line kept by read_line; the rest of a longer line is skipped, so a
 // damaged file cannot make a reader hold unbounded memory.
 constexpr std::size_t kLineMax = 4096;
 
 std::FILE* OpenPath(std::string_view path, const char* mode) {
-  if (path.empty() || path.size() >= kPathMax || path.find('\0') != std::string_view::npos)
+  PathBuffer buf;
+  if (!ToCPath(path, buf))
     return nullptr;
-  char buf[kPathMax];
-  std::memcpy(buf, path.data(), path.size());
-  buf[path.size()] = '\0';
 #ifdef _WIN32
   // Shared access: other readers and writers are not locked out.
   return _fsopen(buf, mode, _SH_DENYNO);
