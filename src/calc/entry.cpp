@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "calc/finite.h"
 #include "calc/state.h"
 #include "calc/zyt1.h"
 #include "serve/message.h"
@@ -104,7 +105,11 @@ extern "C" ZYT_EXPORT void ZYT_CALL ZYT(float* Wave, char* Line, int, char* Code
     *IERR = 0;
     try {
       const zyt::ReflexOutputs out{QB, XrhMod, XidMod, XiqMod, XrhPhase, XidPhase, XiqPhase};
-      zyt::Zyt1(Lattice, *Wave, Code, *Rho, *nReflex, IH, IK, IL, *Symmetry, *Mode, out, *xr0, *xi0, *IERR);
+      if (zyt::ArgumentsFinite(*Wave, *Rho, Lattice, *IERR)) {
+        zyt::Zyt1(Lattice, *Wave, Code, *Rho, *nReflex, IH, IK, IL, *Symmetry, *Mode, out, *xr0, *xi0, *IERR);
+        if (*IERR == 0)
+          zyt::ResultsFinite(*nReflex, out, *xr0, *xi0, *Wave, *Rho, Lattice, *IERR);
+      }
     } catch (const zyt::StopRequest& stop) {
       ReportStop(stop.text.view());
       *IERR = zyt::kStopCode;

@@ -192,6 +192,9 @@ CalcAnswer CallZyt(ZytFn zyt, CalcRequest& r) {
       r.EdgeElem.data(), 4, a.msg.data(), 80, &a.ierr);
   if (a.ierr == -12345)
     Fail("IERR not set");
+  if (std::getenv("ZYT_FUZZ_VERBOSE"))
+    std::fprintf(stderr, "ZYT %.20s -> %d | %.80s | %.80s\n", r.Code.c_str(), a.ierr, a.msg.c_str(),
+                 a.msg.c_str() + 160);
   if (a.msg.compare(0, 19, "ZYT: internal error") == 0)
     Fail("internal error", a.msg.substr(0, 80));
   if (a.ierr == 0) {
@@ -248,6 +251,9 @@ int CallList(ListFn list, ListRequestArgs& r) {
   list(r.file.data(), static_cast<int>(r.file.size()), &r.x, &r.f, &r.c, names.data(), r.len, &max, &count, &ierr);
   if (ierr == -12345)
     Fail("IERR not set");
+  if (std::getenv("ZYT_FUZZ_VERBOSE"))
+    std::fprintf(stderr, "ZYT_LIST %.*s -> %d, %d names\n", static_cast<int>(r.file.size()), r.file.data(), ierr,
+                 count);
   return ierr;
 }
 
