@@ -36,16 +36,14 @@ int RunCalc(ZytCall& c, bool json) {
   const std::vector<std::string> msg = MessageBlock(c);
   if (c.ierr != 0) {
     PrintFailure(c.ierr, msg);
-    if (json) {
-      nlohmann::json j = {{"ierr", c.ierr}, {"messages", msg}};
-      std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    }
+    if (json)
+      std::cout << ResultJson(c).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+                << '\n';
     return kExitFailure;
   }
   if (json) {
-    nlohmann::json j = ReportJson(c);
-    j["ierr"] = c.ierr;
-    std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    std::cout << ResultJson(c).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+              << '\n';
   } else {
     std::cout << ReportText(c);
   }

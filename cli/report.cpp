@@ -175,4 +175,11 @@ nlohmann::json ReportJson(const ZytCall& c) {
   return j;
 }
 
+nlohmann::json ResultJson(const ZytCall& c) {
+  if (c.ierr != 0) return {{"ierr", c.ierr}, {"messages", MessageBlock(c)}};
+  nlohmann::json j = ReportJson(c);
+  j["ierr"] = c.ierr;
+  return j;
+}
+
 }  // namespace zytcli

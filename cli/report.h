@@ -11,6 +11,9 @@ namespace zytcli {
 
 std::string ReportText(const ZytCall& c);
 nlohmann::json ReportJson(const ZytCall& c);
+// The document of `zyt calc --json` and of the web API: ReportJson with the
+// error code, or on a failure the code and the message lines only.
+nlohmann::json ResultJson(const ZytCall& c);
 
 // The shortest decimal text that reads back as the same 32-bit float, so
 // printed numbers are the library's numbers exactly.

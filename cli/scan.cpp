@@ -56,9 +56,8 @@ std::string Label(const std::string& name, const Miller& m, int symmetry) {
   return name + "_" + HklText(m, symmetry, "_");
 }
 
-// The reflections of one point: all at once, or when one of them does not
-// exist at this wavelength, one by one so that the others still come out.
-// `base` has just computed the zero order of this point.
+}  // namespace
+
 std::vector<std::optional<ReflexOut>> Reflections(const ZytCall& base, int& ierr,
                                                   std::vector<std::string>& msg) {
   std::vector<std::optional<ReflexOut>> out(base.hkl.size());
@@ -91,8 +90,6 @@ std::vector<std::optional<ReflexOut>> Reflections(const ZytCall& base, int& ierr
   }
   return out;
 }
-
-}  // namespace
 
 int RunScan(const ScanOptions& o) {
   const bool by_energy = o.from || o.to;

@@ -1,0 +1,263 @@
+#include "serve_input.h"
+
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+#include "options.h"
+
+namespace zytcli {
+
+namespace {
+
+using nlohmann::json;
+
+const char* TypeName(const json& v) { return v.type_name(); }
+
+[[noreturn]] void Bad(const std::string& what) { throw BadRequest(what); }
+
+// Field names a body may carry; anything else is a typing error of the
+// client, better refused than silently ignored.
+const char* const kMaterialFields[] = {
+    "code", "hkl", "rho", "lattice", "symmetry", "poisson", "elem", "atoms", "occup"};
+
+void CheckFields(const json& body, std::initializer_list<const char*> more) {
+  for (auto it = body.begin(); it != body.end(); ++it) {
+    bool known = false;
+    for (const char* a : kMaterialFields) known = known || it.key() == a;
+    for (const char* a : more) known = known || it.key() == a;
+    if (!known) Bad("unknown field '" + it.key() + "'");
+  }
+}
+
+// A field that is present and not null.
+const json* Field(const json& body, const char* name) {
+  auto it = body.find(name);
+  if (it == body.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+std::string Text(const json& v, const char* name, int max_len) {
+  if (!v.is_string()) Bad(std::string(name) + ": expected a string, got " + TypeName(v));
+  const std::string s = v.get<std::string>();
+  if (static_cast<int>(s.size()) > max_len)
+    Bad(std::string(name) + ": '" + s + "' is longer than " + std::to_string(max_len) +
+        " characters");
+  for (unsigned char ch : s)
+    if (ch < 32 || ch == 127) Bad(std::string(name) + ": holds a control character");
+  return s;
+}
+
+double Number(const json& v, const char* name) {
+  if (!v.is_number()) Bad(std::string(name) + ": expected a number, got " + TypeName(v));
+  const double d = v.get<double>();
+  // The library takes 32-bit reals.
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+    Bad(std::string(name) + ": not a finite 32-bit number");
+  return d;
+}
+
+int Integer(const json& v, const char* name) {
+  if (!v.is_number_integer()) Bad(std::string(name) + ": expected an integer, got " + TypeName(v));
+  if (v.is_number_unsigned()) {
+    if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+      Bad(std::string(name) + ": out of range");
+    return static_cast<int>(v.get<std::uint64_t>());
+  }
+  const auto i = v.get<std::int64_t>();
+  if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+    Bad(std::string(name) + ": out of range");
+  return static_cast<int>(i);
+}
+
+int IntegerIn(const json& v, const char* name, int lo, int hi) {
+  const int i = Integer(v, name);
+  if (i < lo || i > hi)
+    Bad(std::string(name) + ": " + std::to_string(i) + " is not in " + std::to_string(lo) + ".." +
+        std::to_string(hi));
+  return i;
+}
+
+const json& Array(const json& v, const char* name, std::size_t max_size) {
+  if (!v.is_array()) Bad(std::string(name) + ": expected an array, got " + TypeName(v));
+  if (v.size() > max_size)
+    Bad(std::string(name) + ": at most " + std::to_string(max_size) + " entries");
+  return v;
+}
+
+// Shortest text that reads back as the same double: the options parsers take
+// texts, and this keeps the number exact on the way through.
+std::string NumberText(double d) {
+  char buf[64];
+  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, d);
+  return std::string(buf, ec == std::errc() ? p : buf);
+}
+
+// The options' messages name command-line flags; here they name fields.
+BadRequest FromUsage(const UsageError& e) {
+  std::string s = e.what();
+  if (s.rfind("--", 0) == 0) s.erase(0, 2);
+  return BadRequest(s);
+}
+
+MaterialOptions MaterialFromJson(const json& body) {
+  MaterialOptions m;
+  if (const json* v = Field(body, "code")) m.code = Text(*v, "code", kCodeLen);
+  if (const json* v = Field(body, "hkl")) {
+    for (const json& h : Array(*v, "hkl", kMaxReflections)) {
+      if (h.is_string()) {
+        m.hkl.push_back(Text(h, "hkl", 64));
+        continue;
+      }
+      if (!h.is_array() || (h.size() != 3 && h.size() != 4))
+        Bad("hkl: each reflection is [h, k, l], [h, k, i, l] or a text \"h,k,l\"");
+      std::string s;
+      for (const json& i : h) s += (s.empty() ? "" : ",") + std::to_string(Integer(i, "hkl"));
+      m.hkl.push_back(s);
+    }
+  }
+  if (const json* v = Field(body, "rho")) {
+    m.rho = Number(*v, "rho");
+    if (m.rho < 0) Bad("rho: must be 0 or more");
+  }
+  if (const json* v = Field(body, "lattice")) {
+    std::string s;
+    bool first = true;
+    for (const json& x : Array(*v, "lattice", 6)) {
+      if (!first) s += ',';
+      first = false;
+      if (x.is_null()) continue;  // left to the databases, like an empty entry
+      const double d = Number(x, "lattice");
+      if (d < 0) Bad("lattice: values must not be negative");
+      s += NumberText(d);
+    }
+    m.lattice = s;
+  }
+  if (const json* v = Field(body, "symmetry")) m.symmetry = IntegerIn(*v, "symmetry", 0, 8);
+  if (const json* v = Field(body, "poisson")) m.poisson = Number(*v, "poisson");
+  // One entry per component; an empty or null entry leaves it to the databases.
+  if (const json* v = Field(body, "elem"))
+    for (const json& e : Array(*v, "elem", kMaxComp)) {
+      const std::string s = e.is_null() ? std::string() : Text(e, "elem", kElemLen);
+      if (s.find(',') != std::string::npos) Bad("elem: one element name per entry");
+      m.elem.push_back(s);
+    }
+  if (const json* v = Field(body, "atoms"))
+    for (const json& a : Array(*v, "atoms", kMaxComp))
+      m.atoms.push_back(a.is_null() ? std::string() : std::to_string(Integer(a, "atoms")));
+  if (const json* v = Field(body, "occup"))
+    for (const json& q : Array(*v, "occup", kMaxComp)) {
+      if (q.is_null()) {
+        m.occup.emplace_back();
+        continue;
+      }
+      const double d = Number(q, "occup");
+      if (d < 0) Bad("occup: values must not be negative");
+      m.occup.push_back(NumberText(d));
+    }
+  return m;
+}
+
+WaveOptions WaveFromJson(const json& body) {
+  WaveOptions w;
+  const json* line = Field(body, "line");
+  const json* wave = Field(body, "wave");
+  const json* energy = Field(body, "energy");
+  if ((line != nullptr) + (wave != nullptr) + (energy != nullptr) > 1)
+    Bad("give one of line, wave and energy");
+  if (line) w.line = Text(*line, "line", kLineLen);
+  if (wave) {
+    w.wave = Number(*wave, "wave");
+    if (!(*w.wave > 0)) Bad("wave: must be positive");
+  }
+  if (energy) {
+    w.energy = Number(*energy, "energy");
+    if (!(*w.energy > 0)) Bad("energy: must be positive");
+  }
+  return w;
+}
+
+}  // namespace
+
+json ParseBody(const std::string& body) {
+  json j = json::parse(body, nullptr, false);
+  if (j.is_discarded()) Bad("the body is not valid JSON");
+  if (!j.is_object()) Bad("the body must be a JSON object");
+  return j;
+}
+
+ZytCall CalcRequestFromJson(const json& body) {
+  if (!body.is_object()) Bad("the body must be a JSON object");
+  CheckFields(body, {"line", "wave", "energy", "mode"});
+  ZytCall c;
+  try {
+    ApplyMaterial(MaterialFromJson(body), c);
+    ApplyWave(WaveFromJson(body), c);
+  } catch (const UsageError& e) {
+    throw FromUsage(e);
+  }
+  if (const json* v = Field(body, "mode")) {
+    const int mode = Integer(*v, "mode");
+    // Modes 3 to 5 continue from the material of the library's previous
+    // request, which on a shared server is any client's.
+    if (mode >= 3 && mode <= 5)
+      Bad("mode: 3 to 5 continue the previous request, which a shared server cannot promise");
+    c.mode = IntegerIn(*v, "mode", -1, 2);
+  }
+  return c;
+}
+
+ScanRequest ScanRequestFromJson(const json& body) {
+  if (!body.is_object()) Bad("the body must be a JSON object");
+  CheckFields(body, {"from", "to", "wave_from", "wave_to", "points"});
+  ScanRequest s;
+  try {
+    ApplyMaterial(MaterialFromJson(body), s.first);
+  } catch (const UsageError& e) {
+    throw FromUsage(e);
+  }
+  const json* from = Field(body, "from");
+  const json* to = Field(body, "to");
+  const json* wfrom = Field(body, "wave_from");
+  const json* wto = Field(body, "wave_to");
+  const bool by_energy = from || to;
+  const bool by_wave = wfrom || wto;
+  if (by_energy == by_wave) Bad("give either from and to (keV) or wave_from and wave_to (Angstrom)");
+  s.by_energy = by_energy;
+  const json* lo = by_energy ? from : wfrom;
+  const json* hi = by_energy ? to : wto;
+  if (!lo || !hi) Bad(by_energy ? "from and to go together" : "wave_from and wave_to go together");
+  s.lo = Number(*lo, by_energy ? "from" : "wave_from");
+  s.hi = Number(*hi, by_energy ? "to" : "wave_to");
+  if (!(s.lo > 0) || !(s.hi > 0)) Bad("the scan range must be positive");
+  if (const json* v = Field(body, "points")) s.points = IntegerIn(*v, "points", 1, kMaxScanPoints);
+  return s;
+}
+
+ListRequest ListRequestFromQuery(const std::multimap<std::string, std::string>& params) {
+  ListRequest r;
+  bool have_file = false;
+  for (const auto& [key, value] : params) {
+    if (params.count(key) > 1) Bad("parameter '" + key + "' given more than once");
+    if (key == "file") {
+      // The client picks one of the four files; the server owns the names.
+      if (value != "coord" && value != "atom" && value != "wave" && value != "group")
+        Bad("file: one of coord, atom, wave, group");
+      r.file = value;
+      have_file = true;
+      continue;
+    }
+    int* dest = key == "xkey" ? &r.xkey : key == "fkey" ? &r.fkey : key == "ckey" ? &r.ckey : nullptr;
+    if (!dest) Bad("unknown parameter '" + key + "'");
+    const char* b = value.data();
+    const char* e = b + value.size();
+    if (b < e && *b == '+') ++b;
+    auto [p, ec] = std::from_chars(b, e, *dest);
+    if (b == e || ec != std::errc() || p != e) Bad(key + ": not an integer");
+  }
+  if (!have_file) Bad("file: missing (one of coord, atom, wave, group)");
+  return r;
+}
+
+}  // namespace zytcli
