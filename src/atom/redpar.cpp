@@ -50,9 +50,9 @@ class EntryReader {
         return Got::Ok;
     }
   }
-  // Next raw line, comments included (skipping up to the header).
+  // Passes over the next line, comments included (skipping up to the header).
   Got skip() {
-    TextFile::Read r = file_.read_fixed(line_.data(), line_.size());
+    TextFile::Read r = file_.skip_line();
     return r == TextFile::Read::Ok ? Got::Ok : r == TextFile::Read::End ? Got::End : Got::Bad;
   }
   // A one-line record of reals: missing numbers are 0, extra ones ignored.

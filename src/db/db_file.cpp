@@ -76,8 +76,7 @@ TextFile::Read DbReader::next(int width) {
 }
 
 TextFile::Read DbReader::skip() {
-  char c;
-  TextFile::Read r = file_.read_fixed(&c, 1);
+  TextFile::Read r = file_.skip_line();
   if (r == TextFile::Read::Ok)
     ++line_;
   return r;

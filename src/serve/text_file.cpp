@@ -1,11 +1,17 @@
 #include "serve/text_file.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #ifdef _WIN32
+#include <io.h>
 #include <share.h>
+#include <sys/stat.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "serve/platform.h"
@@ -17,93 +23,151 @@ namespace {
 // damaged file cannot make a reader hold unbounded memory.
 constexpr std::size_t kLineMax = 4096;
 
-std::FILE* OpenPath(std::string_view path, const char* mode) {
-  PathBuffer buf;
-  if (!ToCPath(path, buf))
-    return nullptr;
+int OpenForReading(const char* path) {
 #ifdef _WIN32
   // Shared access: other readers and writers are not locked out.
-  return _fsopen(buf, mode, _SH_DENYNO);
+  return _sopen(path, _O_RDONLY | _O_BINARY, _SH_DENYNO);
 #else
-  return std::fopen(buf, mode);
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // A directory opens for reading on POSIX but cannot be read as a file.
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
+  return fd;
 #endif
 }
 
-int GetChar(std::FILE* f) {
-#if defined(_WIN32)
-  return std::getc(f);
+long ReadSome(int fd, char* buf, std::size_t n) {
+  for (;;) {
+#ifdef _WIN32
+    long got = _read(fd, buf, static_cast<unsigned>(n));
 #else
-  return getc_unlocked(f);
+    long got = static_cast<long>(::read(fd, buf, n));
+#endif
+    if (got >= 0 || errno != EINTR)
+      return got;
+  }
+}
+
+void CloseFd(int fd) {
+#ifdef _WIN32
+  _close(fd);
+#else
+  ::close(fd);
 #endif
 }
 }  // namespace
 
 bool TextFile::open_read(std::string_view path) {
   close();
-  f_ = OpenPath(path, "rb");
-#ifndef _WIN32
-  // A directory opens for reading on POSIX but cannot be read as a file.
-  struct stat st;
-  if (f_ && (fstat(fileno(f_), &st) != 0 || S_ISDIR(st.st_mode)))
-    close();
-#endif
-  return f_ != nullptr;
+  PathBuffer buf;
+  if (!ToCPath(path, buf))
+    return false;
+  fd_ = OpenForReading(buf);
+  read_error_ = false;
+  pos_ = end_ = 0;
+  return fd_ >= 0;
 }
 
 bool TextFile::open_append(std::string_view path) {
   close();
-  f_ = OpenPath(path, "ab");
+  PathBuffer buf;
+  if (!ToCPath(path, buf))
+    return false;
+#ifdef _WIN32
+  f_ = _fsopen(buf, "ab", _SH_DENYNO);
+#else
+  f_ = std::fopen(buf, "ab");
+#endif
   return f_ != nullptr;
 }
 
 void TextFile::close() {
+  if (fd_ >= 0) {
+    CloseFd(fd_);
+    fd_ = -1;
+  }
   if (f_) {
     std::fclose(f_);
     f_ = nullptr;
   }
 }
 
+bool TextFile::fill() {
+  if (fd_ < 0 || read_error_)
+    return false;
+  long got = ReadSome(fd_, buf_, kBufSize);
+  if (got < 0)
+    read_error_ = true;
+  if (got <= 0)
+    return false;
+  pos_ = 0;
+  end_ = static_cast<std::size_t>(got);
+  return true;
+}
+
+template <class Take>
+TextFile::Read TextFile::next_line(Take take, int& last) {
+  last = -1;
+  if (fd_ < 0)
+    return Read::Error;
+  if (pos_ == end_ && !fill())
+    return read_error_ ? Read::Error : Read::End;
+  for (;;) {
+    const char* from = buf_ + pos_;
+    const std::size_t avail = end_ - pos_;
+    const void* nl = std::memchr(from, '\n', avail);
+    const std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - from) : avail;
+    if (n > 0) {
+      take(from, n);
+      last = static_cast<unsigned char>(from[n - 1]);
+    }
+    if (nl) {
+      pos_ += n + 1;
+      return Read::Ok;
+    }
+    pos_ = end_;
+    if (!fill())
+      return read_error_ ? Read::Error : Read::Ok;
+  }
+}
+
 TextFile::Read TextFile::read_line(std::string& line) {
   line.clear();
-  if (!f_)
-    return Read::Error;
-  int ch = GetChar(f_);
-  if (ch == EOF)
-    return std::ferror(f_) ? Read::Error : Read::End;
-  while (ch != EOF && ch != '\n') {
-    if (line.size() < kLineMax)
-      line.push_back(static_cast<char>(ch));
-    ch = GetChar(f_);
-  }
-  if (ch == EOF && std::ferror(f_))
-    return Read::Error;
-  if (!line.empty() && line.back() == '\r')
+  int last = -1;
+  Read r = next_line(
+      [&line](const char* p, std::size_t n) {
+        if (line.size() < kLineMax)
+          line.append(p, std::min(n, kLineMax - line.size()));
+      },
+      last);
+  if (r == Read::Ok && !line.empty() && line.back() == '\r')
     line.pop_back();
-  return Read::Ok;
+  return r;
 }
 
 TextFile::Read TextFile::read_fixed(char* buf, std::size_t len) {
   std::memset(buf, ' ', len);
-  if (!f_)
-    return Read::Error;
-  int ch = GetChar(f_);
-  if (ch == EOF)
-    return std::ferror(f_) ? Read::Error : Read::End;
-  std::size_t n = 0;
-  bool cr_pending = false;  // a CR is kept only if more of the line follows it
-  while (ch != EOF && ch != '\n') {
-    if (cr_pending && n < len)
-      buf[n++] = '\r';
-    cr_pending = false;
-    if (ch == '\r')
-      cr_pending = true;
-    else if (n < len)
-      buf[n++] = static_cast<char>(ch);
-    ch = GetChar(f_);
-  }
-  if (ch == EOF && std::ferror(f_))
-    return Read::Error;
-  return Read::Ok;
+  std::size_t total = 0;  // length of the whole line
+  int last = -1;
+  Read r = next_line(
+      [&](const char* p, std::size_t n) {
+        if (total < len)
+          std::memcpy(buf + total, p, std::min(n, len - total));
+        total += n;
+      },
+      last);
+  // A CR that ends the line is not part of it.
+  if (r == Read::Ok && last == '\r' && total - 1 < len)
+    buf[total - 1] = ' ';
+  return r;
+}
+
+TextFile::Read TextFile::skip_line() {
+  int last = -1;
+  return next_line([](const char*, std::size_t) {}, last);
 }
 
 bool TextFile::write_line(std::string_view line) {

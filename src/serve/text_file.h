@@ -16,7 +16,7 @@ class TextFile {
 
   bool open_read(std::string_view path);
   bool open_append(std::string_view path);
-  bool is_open() const { return f_ != nullptr; }
+  bool is_open() const { return fd_ >= 0 || f_ != nullptr; }
   void close();
 
   enum class Read { Ok, End, Error };
@@ -26,11 +26,28 @@ class TextFile {
   // Reads the next line into a fixed buffer of `len` characters: the line is
   // cut or blank-padded to len; the rest of a longer line is skipped.
   Read read_fixed(char* buf, std::size_t len);
+  // Passes over the next line.
+  Read skip_line();
   // Writes one line and its LF; false when the write fails.
   bool write_line(std::string_view line);
 
  private:
-  std::FILE* f_ = nullptr;
+  // Calls `take(data, n)` for each piece of the next line, its end left
+  // out; returns the last character of the line (or -1 for an empty line)
+  // through `last`.
+  template <class Take>
+  Read next_line(Take take, int& last);
+  bool fill();
+
+  // Reading goes through the descriptor and this buffer, not through stdio,
+  // so that a request opens, reads and closes its files without touching
+  // the heap.
+  static constexpr std::size_t kBufSize = 16384;
+  int fd_ = -1;
+  bool read_error_ = false;
+  std::size_t pos_ = 0, end_ = 0;
+  char buf_[kBufSize];
+  std::FILE* f_ = nullptr;  // appending
 };
 
 }  // namespace zyt
