@@ -8,9 +8,7 @@
 #ifdef _WIN32
 #include <io.h>
 #include <share.h>
-#include <sys/stat.h>
 #else
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -28,14 +26,7 @@ int OpenForReading(const char* path) {
   // Shared access: other readers and writers are not locked out.
   return _sopen(path, _O_RDONLY | _O_BINARY, _SH_DENYNO);
 #else
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  // A directory opens for reading on POSIX but cannot be read as a file.
-  struct stat st;
-  if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
-    ::close(fd);
-    fd = -1;
-  }
-  return fd;
+  return ::open(path, O_RDONLY | O_CLOEXEC);
 #endif
 }
 
@@ -68,7 +59,17 @@ bool TextFile::open_read(std::string_view path) {
   fd_ = OpenForReading(buf);
   read_error_ = false;
   pos_ = end_ = 0;
-  return fd_ >= 0;
+  if (fd_ < 0)
+    return false;
+#ifndef _WIN32
+  // A directory opens for reading on POSIX but cannot be read as a file; the
+  // first read tells, and its data are kept for the first line.
+  if (!fill() && read_error_ && errno == EISDIR) {
+    close();
+    return false;
+  }
+#endif
+  return true;
 }
 
 bool TextFile::open_append(std::string_view path) {
