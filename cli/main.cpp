@@ -2,6 +2,7 @@
 //   zyt calc   one request (default: Si, reflection 400, Cu-Ka1)
 //   zyt list   the names a database file holds
 //   zyt scan   an energy or wavelength scan as CSV
+//   zyt serve  the web form and its JSON API
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
@@ -13,6 +14,7 @@
 #include "options.h"
 #include "report.h"
 #include "scan.h"
+#include "serve.h"
 #include "zyt_call.h"
 
 using namespace zytcli;
@@ -22,7 +24,7 @@ namespace {
 int Usage(const std::string& command, const std::string& what) {
   std::fprintf(stderr, "zyt: %s\n", what.c_str());
   if (command.empty())
-    std::fprintf(stderr, "usage: zyt calc|list|scan [options]   (zyt <command> --help for details)\n");
+    std::fprintf(stderr, "usage: zyt calc|list|scan|serve [options]   (zyt <command> --help for details)\n");
   else if (command == "list")
     std::fprintf(stderr, "usage: zyt list coord|atom|wave|group [--xkey K] [--fkey K] [--ckey K]\n");
   else
@@ -96,6 +98,9 @@ int Main(int argc, char** argv) {
       ->check(IntRange(1, 1000000));
   scan->add_option("--out", so.out, "CSV file (default - for standard output)");
 
+  ServeOptions serve_options;
+  auto* serve = AddServeCommand(app, serve_options);
+
   std::string command;
   try {
     app.parse(argc, argv);
@@ -104,7 +109,7 @@ int Main(int argc, char** argv) {
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    for (auto* sub : {calc, list, scan})
+    for (auto* sub : {calc, list, scan, serve})
       if (sub->parsed()) command = sub->get_name();
     return Usage(command, e.what());
   }
@@ -122,6 +127,7 @@ int Main(int argc, char** argv) {
       command = "list";
       return RunList(file, xkey, fkey, ckey);
     }
+    if (serve->parsed()) return RunServe(serve_options);
     command = "scan";
     return RunScan(so);
   } catch (const UsageError& e) {

@@ -1,0 +1,93 @@
+#include "serve_api.h"
+
+#include <mutex>
+
+#include "list.h"
+#include "options.h"
+#include "report.h"
+#include "serve_input.h"
+#include "serve_scan.h"
+#include "zyt_call.h"
+
+namespace zytcli {
+
+namespace {
+
+std::mutex calc_lock;  // libzyt: ZYT
+std::mutex list_lock;  // libzyt_list: ZYT_LIST and its error file
+
+void Calculate(ZytCall& c) {
+  std::lock_guard<std::mutex> hold(calc_lock);
+  Invoke(c);
+}
+
+ListResult List(const ListRequest& r) {
+  std::lock_guard<std::mutex> hold(list_lock);
+  return ListNames(r.file, r.xkey, r.fkey, r.ckey);
+}
+
+nlohmann::json ListJson(const ListRequest& q, const ListResult& r) {
+  return {{"file", q.file}, {"ierr", r.ierr}, {"names", r.names}, {"messages", r.messages}};
+}
+
+}  // namespace
+
+ApiReply BadRequestReply(const std::string& what) { return {400, {{"error", what}}}; }
+
+ApiReply ApiCalc(const std::string& body) {
+  ZytCall c;
+  try {
+    c = CalcRequestFromJson(ParseBody(body));
+  } catch (const BadRequest& e) {
+    return BadRequestReply(e.what());
+  }
+  Calculate(c);
+  // A failure of the request itself is an answer too: its code and lines.
+  return {200, ResultJson(c)};
+}
+
+ApiReply ApiScan(const std::string& body) {
+  ScanRequest r;
+  try {
+    r = ScanRequestFromJson(ParseBody(body));
+  } catch (const BadRequest& e) {
+    return BadRequestReply(e.what());
+  }
+  ScanSeries s;
+  {
+    std::lock_guard<std::mutex> hold(calc_lock);
+    s = ComputeScan(r);
+  }
+  return {200, ScanJson(s)};
+}
+
+ApiReply ApiList(const std::multimap<std::string, std::string>& params) {
+  ListRequest q;
+  try {
+    q = ListRequestFromQuery(params);
+  } catch (const BadRequest& e) {
+    return BadRequestReply(e.what());
+  }
+  return {200, ListJson(q, List(q))};
+}
+
+std::vector<std::string> CheckDatabases() {
+  const ListResult l = List({"wave", 0, 0, 0});
+  if (l.ierr != 0) {
+    std::vector<std::string> out = l.messages;
+    out.push_back("listing wave.zyt failed, error code " + std::to_string(l.ierr));
+    return out;
+  }
+  ZytCall c;
+  ApplyMaterial(MaterialOptions{}, c);
+  ApplyWave(WaveOptions{}, c);
+  Calculate(c);
+  if (c.ierr != 0) {
+    std::vector<std::string> out = MessageBlock(c);
+    out.push_back("the default request failed, error code " + std::to_string(c.ierr));
+    return out;
+  }
+  return {};
+}
+
+}  // namespace zytcli

@@ -1,0 +1,34 @@
+// The web API of `zyt serve`, apart from HTTP: each handler takes the
+// request's body or query and returns the status and the JSON document.
+// The libraries are not re-entrant, so calls into each are serialised; a
+// handler holds a lock only while a library computes, never while a client
+// is read from or written to.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace zytcli {
+
+struct ApiReply {
+  int status = 200;
+  nlohmann::json body;
+};
+
+// POST /api/calc: the inputs of `zyt calc`, the document of `zyt calc --json`.
+ApiReply ApiCalc(const std::string& body);
+// POST /api/scan: the inputs of `zyt scan`, the scan as columns.
+ApiReply ApiScan(const std::string& body);
+// GET /api/list?file=coord|atom|wave|group&xkey=&fkey=&ckey=
+ApiReply ApiList(const std::multimap<std::string, std::string>& params);
+
+// Both libraries find their database files: empty, else what went wrong.
+// Run before serving, so that the database directory is fixed from the start.
+std::vector<std::string> CheckDatabases();
+
+// A malformed request: HTTP 400.
+ApiReply BadRequestReply(const std::string& what);
+
+}  // namespace zytcli

@@ -1,0 +1,127 @@
+#include "serve_scan.h"
+
+#include <cstdio>
+
+#include "derived.h"
+#include "options.h"
+#include "report.h"
+#include "scan.h"
+
+namespace zytcli {
+
+namespace {
+constexpr int kModeNew = 0;
+constexpr int kModeNewWave = 3;
+}  // namespace
+
+ScanSeries ComputeScan(const ScanRequest& r) {
+  ScanSeries s;
+  s.material = r.first;
+  const auto n = static_cast<std::size_t>(r.points);
+  s.wave.reserve(n);
+  s.xr0.reserve(n);
+  s.xi0.reserve(n);
+  s.edge_e.reserve(n);
+  s.edge_elem.reserve(n);
+  s.reflex.reserve(n);
+  ZytCall prev;
+  for (int i = 0; i < r.points; ++i) {
+    const double x = r.points == 1 ? r.lo : r.lo + (r.hi - r.lo) * i / (r.points - 1);
+    ZytCall c = i == 0 ? r.first : prev;
+    c.mode = i == 0 ? kModeNew : kModeNewWave;
+    c.wave = ToFloat(r.by_energy ? kHc / x : x, "scan wavelength");
+    c.line.fill(' ');
+    c.msg.fill(' ');
+    // Zero order first: it always gives back the material for the next point.
+    const std::vector<Miller> hkl = c.hkl;
+    c.hkl.clear();
+    Invoke(c);
+    c.hkl = hkl;
+    char where[64];
+    std::snprintf(where, sizeof where, r.by_energy ? "at %g keV" : "at %g Angstrom", x);
+    if (c.ierr != 0) {
+      s.ierr = c.ierr;
+      s.messages = MessageBlock(c);
+      s.failed_at = where;
+      return s;
+    }
+    std::vector<std::string> msg = MessageBlock(c);
+    int ierr = 0;
+    std::vector<std::string> rmsg;
+    auto refl = Reflections(c, ierr, rmsg);
+    if (ierr != 0) {
+      s.ierr = ierr;
+      s.messages = rmsg;
+      s.failed_at = where;
+      return s;
+    }
+    for (const auto* m : {&msg, &rmsg}) {
+      if (m->empty()) continue;
+      bool seen = false;
+      for (const auto& w : s.warnings) seen = seen || w.lines == *m;
+      if (!seen) s.warnings.push_back({where, *m});
+    }
+    if (i == 0) s.material = c;
+    s.wave.push_back(c.wave);
+    s.xr0.push_back(c.xr0);
+    s.xi0.push_back(c.xi0);
+    s.edge_e.push_back(c.edge_e);
+    s.edge_elem.push_back(GetText(c.edge_elem));
+    s.reflex.push_back(std::move(refl));
+    prev = c;
+  }
+  return s;
+}
+
+nlohmann::json ScanJson(const ScanSeries& s) {
+  using nlohmann::json;
+  if (s.ierr != 0) return {{"ierr", s.ierr}, {"messages", s.messages}, {"at", s.failed_at}};
+  const ZytCall& m = s.material;
+  json energy = json::array(), wave = json::array(), xr0 = json::array(), xi0 = json::array(),
+       delta = json::array(), beta = json::array(), edge = json::array();
+  for (std::size_t i = 0; i < s.wave.size(); ++i) {
+    // As the CSV of `zyt scan` has them: the float of each derived value.
+    energy.push_back(FloatJson(static_cast<float>(kHc / s.wave[i])));
+    wave.push_back(FloatJson(s.wave[i]));
+    xr0.push_back(FloatJson(s.xr0[i]));
+    xi0.push_back(FloatJson(s.xi0[i]));
+    delta.push_back(FloatJson(static_cast<float>(0.0 - static_cast<double>(s.xr0[i]) / 2)));
+    beta.push_back(FloatJson(static_cast<float>(static_cast<double>(s.xi0[i]) / 2)));
+    edge.push_back(FloatJson(s.edge_e[i]));
+  }
+  json refl = json::array();
+  for (std::size_t j = 0; j < m.hkl.size(); ++j) {
+    json cols = {{"hkl", {m.hkl[j].h, m.hkl[j].k, m.hkl[j].l}}};
+    const char* names[] = {"bragg_angle", "xrh_mod", "xrh_phase", "xid_mod",
+                           "xid_phase",   "xiq_mod", "xiq_phase"};
+    for (const char* name : names) cols[name] = json::array();
+    for (const auto& point : s.reflex) {
+      const std::optional<ReflexOut>& r = point[j];
+      const float v[] = {r ? r->qb : 0,        r ? r->xrh : 0, r ? r->xrh_phase : 0,
+                         r ? r->xid : 0,       r ? r->xid_phase : 0,
+                         r ? r->xiq : 0,       r ? r->xiq_phase : 0};
+      for (std::size_t k = 0; k < std::size(names); ++k)
+        cols[names[k]].push_back(r ? FloatJson(v[k]) : json(nullptr));
+    }
+    refl.push_back(std::move(cols));
+  }
+  json warnings = json::array();
+  for (const auto& w : s.warnings) warnings.push_back({{"at", w.where}, {"lines", w.lines}});
+  return {{"ierr", 0},
+          {"messages", json::array()},
+          {"code", GetText(m.code)},
+          {"symmetry", m.symmetry},
+          {"symmetry_name", SymmetryName(m.symmetry)},
+          {"energy", energy},
+          {"wavelength", wave},
+          {"xr0", xr0},
+          {"xi0", xi0},
+          {"delta", delta},
+          {"beta", beta},
+          {"edge_energy", edge},
+          {"edge_element", s.edge_elem},
+          {"reflections", refl},
+          {"warnings", warnings}};
+}
+
+}  // namespace zytcli

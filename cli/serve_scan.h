@@ -1,0 +1,38 @@
+// The energy scan of the web API: the loop of `zyt scan`, kept in memory as
+// columns instead of written as CSV.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "serve_input.h"
+#include "zyt_call.h"
+
+namespace zytcli {
+
+struct ScanWarning {
+  std::string where;
+  std::vector<std::string> lines;
+};
+
+struct ScanSeries {
+  int ierr = 0;                       // of the point that failed, else 0
+  std::vector<std::string> messages;  // its message lines
+  std::string failed_at;
+  ZytCall material;  // the first point: code, symmetry, reflections asked for
+  std::vector<float> wave, xr0, xi0, edge_e;
+  std::vector<std::string> edge_elem;
+  std::vector<std::vector<std::optional<ReflexOut>>> reflex;  // [point][reflection]
+  std::vector<ScanWarning> warnings;  // each distinct warning once
+};
+
+// Runs the whole scan; the caller holds the calculation library's lock for
+// all of it, since every point after the first continues from the one
+// before (request mode 3).
+ScanSeries ComputeScan(const ScanRequest& r);
+
+nlohmann::json ScanJson(const ScanSeries& s);
+
+}  // namespace zytcli
