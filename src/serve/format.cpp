@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -905,7 +906,20 @@ bool ParseReal(const char* s, int n, int d, double& out, bool single, float& out
   if (!point)
     frac = d;  // implied decimals
   ex -= frac;
-  mlen += std::snprintf(m + mlen, sizeof m - static_cast<std::size_t>(mlen), "e%lld", ex);
+  m[mlen++] = 'e';
+  mlen = static_cast<int>(std::to_chars(m + mlen, m + sizeof m, ex).ptr - m);
+  // from_chars rounds as strtof and strtod do, without their cost; beyond
+  // the range of the type the C functions decide, as they always did.
+  if (single) {
+    auto r = std::from_chars(m, m + mlen, outf);
+    if (r.ec == std::errc() && r.ptr == m + mlen)
+      return std::isfinite(outf);
+  } else {
+    auto r = std::from_chars(m, m + mlen, out);
+    if (r.ec == std::errc() && r.ptr == m + mlen)
+      return std::isfinite(out);
+  }
+  m[mlen] = '\0';
   errno = 0;
   char* end = nullptr;
   if (single) {
@@ -1093,6 +1107,13 @@ int FormatLines(std::vector<std::string>& lines, std::string_view tmpl, std::spa
   Writer w{GetParsed(tmpl), args, sink};
   w.Go();
   return sink.status;
+}
+
+bool ReadRealField(std::string_view field, int d, float& value) {
+  if (field.empty() || field.size() > static_cast<std::size_t>(kMaxField) || d < 0 || d > kMaxField)
+    return false;
+  double unused = 0;
+  return ParseReal(field.data(), static_cast<int>(field.size()), d, unused, true, value);
 }
 
 int FormatRead(std::string_view line, std::string_view tmpl, std::span<const FmtVar> vars) {

@@ -85,4 +85,9 @@ inline int FormatRead(std::string_view line, std::string_view tmpl, std::initial
   return FormatRead(line, tmpl, std::span<const FmtVar>(vars.begin(), vars.size()));
 }
 
+// One real field as a G (F, E) descriptor with d implied decimals reads it,
+// for a field that holds no blanks: what FormatRead would store for it, or
+// false where FormatRead reports kFmtBadField.
+bool ReadRealField(std::string_view field, int d, float& value);
+
 }  // namespace zyt

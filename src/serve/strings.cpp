@@ -213,6 +213,7 @@ void Rdreal(float* values, int count, std::span<char> text, int& err) {
     char work[20];
     std::memset(work, ' ', sizeof work);
     std::memcpy(work, text.data() + b - 1, static_cast<std::size_t>(len));
+    int used = len;
     if (!std::memchr(work, '.', static_cast<std::size_t>(len))) {
       if (len + 1 > 20) {
         err = 1;
@@ -230,9 +231,11 @@ void Rdreal(float* values, int count, std::span<char> text, int& err) {
         std::memmove(work + epos + 1, work + epos, static_cast<std::size_t>(len - epos));
         work[epos] = '.';
       }
+      ++used;
     }
+    // The field as "(g20.8)" reads it; it holds no blanks.
     float v = 0.0f;
-    if (FormatRead(std::string_view(work, sizeof work), "(g20.8)", {v}) != 0) {
+    if (!ReadRealField(std::string_view(work, static_cast<std::size_t>(used)), 8, v)) {
       err = 1;
       return;
     }
