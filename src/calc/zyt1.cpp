@@ -11,6 +11,7 @@
 #include "calc/lattice.h"
 #include "calc/state.h"
 #include "db/db.h"
+#include "db/db_file.h"
 #include "serve/message.h"
 #include "serve/stop.h"
 
@@ -63,9 +64,25 @@ void LoadIndexes(CalcState& st, int& ierr) {
     BasIni("atom.zyt", st.atom, 0, ierr);
     if (ierr != 0)
       return;
+    // These two lists are read once per process: one without a single entry
+    // (a file caught while being rewritten) is read again next request
+    // rather than kept for good.
+    if (st.atom.Count == 0)
+      st.atom.Loaded = 0;
   }
-  if (!(st.Wave > 0) && !st.wave.Loaded)
+  if (!(st.Wave > 0) && !st.wave.Loaded) {
     BasIni("wave.zyt", st.wave, 0, ierr);
+    if (ierr == 0 && st.wave.Count == 0)
+      st.wave.Loaded = 0;
+  }
+}
+
+// A line entry whose wavelength is blank, zero, negative or overflows its
+// float gives no energy to compute with: it counts as a read error of the
+// line database.
+void ReportDamagedLine() {
+  DbFileName file("wave.zyt");
+  WriteDbMessage("(' \"',A,'\"',/,/,' - read error')", {file.path()});
 }
 
 void ReportSymmetry(const char* code, int requested) {
@@ -241,9 +258,15 @@ void Zyt1(float* Lattice, float& Wave, char* Code, float& Rho, int nReflex, cons
   if (ierr != 0)
     return;
   if (Mode != kModeSums) {
+    const bool fromLine = !(st.Wave > 0);
     RedWav(st.Wave, 0, ierr);
     if (ierr != 0)
       return;
+    if (fromLine && !(st.Wave > 0 && std::isfinite(st.Wave))) {
+      ReportDamagedLine();
+      ierr = 3;
+      return;
+    }
   }
   std::copy(Lattice, Lattice + 6, st.Lattice.begin());
   const bool newMaterial = Mode == kModeNew || Mode == kModeDatabase || Mode == kModeDbLattice;
