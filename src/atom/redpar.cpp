@@ -50,9 +50,10 @@ class EntryReader {
         return Got::Ok;
     }
   }
-  // Passes over the next line, comments included (skipping up to the header).
-  Got skip() {
-    TextFile::Read r = file_.skip_line();
+  // Passes over the next n lines, comments included (skipping up to the header).
+  Got skip(int n) {
+    int skipped = 0;
+    TextFile::Read r = file_.skip_lines(n, skipped);
     return r == TextFile::Read::Ok ? Got::Ok : r == TextFile::Read::End ? Got::End : Got::Bad;
   }
   // A one-line record of reals: missing numbers are 0, extra ones ignored.
@@ -212,11 +213,8 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
     return;
   }
   EntryReader in(file, st.WorkLine);
-  for (int i = 0; i < header; ++i) {
-    Got g = in.skip();
-    if (g != Got::Ok)
-      return readFailed(g);
-  }
+  if (Got g = in.skip(header); g != Got::Ok)
+    return readFailed(g);
 
   ElementWork& el = st.elem;
   el = ElementWork{};

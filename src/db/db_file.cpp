@@ -82,6 +82,13 @@ TextFile::Read DbReader::skip() {
   return r;
 }
 
+TextFile::Read DbReader::skip(int n) {
+  int skipped = 0;
+  TextFile::Read r = file_.skip_lines(n, skipped);
+  line_ += skipped;
+  return r;
+}
+
 TextFile::Read DbReader::next_data() {
   for (;;) {
     TextFile::Read r = next();

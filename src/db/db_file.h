@@ -52,6 +52,8 @@ class DbReader {
   TextFile::Read next(int width = 80);
   // Passes over the next line without keeping it.
   TextFile::Read skip();
+  // Passes over the next n lines; Ok, or how the first missing line ended.
+  TextFile::Read skip(int n);
   // Same, skipping the comment lines (";" in column 1) of an entry.
   TextFile::Read next_data();
   int line() const { return line_; }

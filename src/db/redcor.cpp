@@ -118,12 +118,9 @@ void StructureReader::read(int header, std::span<char> codeText) {
     fail("('\"',A,'\"',/,/,' - open error')", {});
     return;
   }
-  for (int i = 0; i < header; ++i) {
-    TextFile::Read r = reader_.skip();
-    if (r != TextFile::Read::Ok) {
-      fail(r == TextFile::Read::End ? kIncomplete : kReadError, {code()});
-      return;
-    }
+  if (TextFile::Read r = reader_.skip(header); r != TextFile::Read::Ok) {
+    fail(r == TextFile::Read::End ? kIncomplete : kReadError, {code()});
+    return;
   }
 
   float head[3];

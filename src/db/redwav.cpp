@@ -63,14 +63,12 @@ void RedWav(float& wave, int choice, int& error) {
   if (!reader.open(file))
     return fail(kCannotOpen);
   int header = index.Lines[static_cast<std::size_t>(found)];
-  for (int skipped = 1; skipped < header; ++skipped) {
-    TextFile::Read r = reader.skip();
-    if (r == TextFile::Read::End)
-      return fail(kNotFound);
-    if (r == TextFile::Read::Error)
-      return fail(kReadError);
-  }
-  TextFile::Read r = reader.next();
+  TextFile::Read r = reader.skip(header - 1);
+  if (r == TextFile::Read::End)
+    return fail(kNotFound);
+  if (r == TextFile::Read::Error)
+    return fail(kReadError);
+  r = reader.next();
   if (r == TextFile::Read::End)
     return fail(kNotFound);
   if (r == TextFile::Read::Error)

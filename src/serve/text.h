@@ -4,14 +4,26 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
 namespace zyt {
 
 // Trimmed length: position of the last non-blank character, 0 if all blank.
+// Blank padding is passed over eight characters at a time: the texts are
+// mostly short names in wide fields.
 inline int Lengh32(std::string_view s) {
   std::size_t n = s.size();
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+  while (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + n - 8, 8);
+    if (w != kBlanks)
+      break;
+    n -= 8;
+  }
   while (n > 0 && s[n - 1] == ' ')
     --n;
   return static_cast<int>(n);

@@ -171,6 +171,55 @@ TextFile::Read TextFile::skip_line() {
   return next_line([](const char*, std::size_t) {}, last);
 }
 
+TextFile::Read TextFile::skip_lines(int n, int& skipped) {
+  skipped = 0;
+  if (fd_ < 0)
+    return n > 0 ? Read::Error : Read::Ok;
+  bool partial = false;  // the characters last passed over end in an unfinished line
+  int need = n;
+  while (need > 0) {
+    if (pos_ == end_ && !fill()) {
+      if (read_error_)
+        break;
+      if (!partial)
+        break;
+      // A last line without its LF is still a line.
+      partial = false;
+      --need;
+      continue;
+    }
+    const char* p = buf_ + pos_;
+    const char* const e = buf_ + end_;
+    // Whole blocks that end before the wanted line are only counted.
+    constexpr std::ptrdiff_t kBlock = 64;
+    while (e - p >= kBlock) {
+      int c = 0;
+      for (std::ptrdiff_t i = 0; i < kBlock; ++i)
+        c += p[i] == '\n';
+      if (c >= need)
+        break;
+      need -= c;
+      p += kBlock;
+    }
+    while (need > 0) {
+      const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
+      if (!nl) {
+        p = e;
+        break;
+      }
+      p = static_cast<const char*>(nl) + 1;
+      --need;
+    }
+    if (p == e)
+      partial = buf_[end_ - 1] != '\n';
+    pos_ = static_cast<std::size_t>(p - buf_);
+  }
+  skipped = n - need;
+  if (need <= 0)
+    return Read::Ok;
+  return read_error_ ? Read::Error : Read::End;
+}
+
 bool TextFile::write_line(std::string_view line) {
   if (!f_)
     return false;

@@ -28,6 +28,10 @@ class TextFile {
   Read read_fixed(char* buf, std::size_t len);
   // Passes over the next line.
   Read skip_line();
+  // Passes over the next n lines, as n calls of skip_line would: Ok when all
+  // n were there, else how the first missing one ended. `skipped` counts the
+  // lines passed over.
+  Read skip_lines(int n, int& skipped);
   // Writes one line and its LF; false when the write fails.
   bool write_line(std::string_view line);
 

@@ -103,3 +103,35 @@ TEST(TextFile, AppendedLinesReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// skip_lines(n) lands where n calls of skip_line land, whatever the line
+// lengths, the buffer boundaries and the end of the file.
+TEST(TextFile, SkippingManyLinesAsOneByOne) {
+  zyt_test::TempDir dir;
+  std::string content;
+  for (int i = 0; i < 2500; ++i)
+    content += std::string(static_cast<std::size_t>((i * 37) % 101), 'a' + i % 26) + (i % 7 ? "\n" : "\r\n");
+  for (const std::string& tail : {std::string(), std::string("tail"), std::string("\n\n")}) {
+    dir.write("a.txt", content + tail);
+    for (int n : {0, 1, 63, 64, 65, 200, 1000, 2499, 2500, 2501, 2502, 2503, 5000}) {
+      SCOPED_TRACE(std::to_string(n) + " lines, tail " + std::to_string(tail.size()));
+      TextFile bulk, single;
+      ASSERT_TRUE(bulk.open_read(dir.file("a.txt")));
+      ASSERT_TRUE(single.open_read(dir.file("a.txt")));
+      int skipped = -1, ones = 0;
+      Read want = Read::Ok;
+      for (; ones < n; ++ones)
+        if ((want = single.skip_line()) != Read::Ok)
+          break;
+      EXPECT_EQ(bulk.skip_lines(n, skipped), want);
+      EXPECT_EQ(skipped, ones);
+      char a[16], b[16];
+      EXPECT_EQ(bulk.read_fixed(a, sizeof a), single.read_fixed(b, sizeof b));
+      EXPECT_EQ(std::string(a, sizeof a), std::string(b, sizeof b));
+    }
+  }
+}
+
+}  // namespace
