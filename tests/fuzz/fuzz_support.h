@@ -242,9 +242,11 @@ inline std::vector<ListRequestArgs> ParseListRequests(std::string_view text, std
 
 template <typename ListFn>
 int CallList(ListFn list, ListRequestArgs& r) {
-  // Names holds MaxNames elements of NamesLen characters; the buffer is
-  // bounded so a huge count cannot exhaust memory here.
+  // Names holds MaxNames elements of NamesLen characters. Both are bounded
+  // (beyond what the lister accepts) so that the buffer the host would have
+  // to supply stays small.
   int max = std::min(r.max, 400);
+  r.len = std::min(r.len, 64);
   const std::size_t bytes = static_cast<std::size_t>(std::max(max, 0)) * static_cast<std::size_t>(std::max(r.len, 0));
   std::vector<char> names(bytes, '?');
   int count = -777, ierr = -12345;
