@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #ifdef _WIN32
 #include <io.h>
 #include <share.h>
@@ -40,6 +44,24 @@ long ReadSome(int fd, char* buf, std::size_t n) {
     if (got >= 0 || errno != EINTR)
       return got;
   }
+}
+
+// Number of LF characters among the 64 at p.
+int CountLineEnds64(const char* p) {
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n');
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (16 * k);
+  }
+  return __builtin_popcountll(mask);
+#else
+  int c = 0;
+  for (int i = 0; i < 64; ++i)
+    c += p[i] == '\n';
+  return c;
+#endif
 }
 
 void CloseFd(int fd) {
@@ -193,9 +215,7 @@ TextFile::Read TextFile::skip_lines(int n, int& skipped) {
     // Whole blocks that end before the wanted line are only counted.
     constexpr std::ptrdiff_t kBlock = 64;
     while (e - p >= kBlock) {
-      int c = 0;
-      for (std::ptrdiff_t i = 0; i < kBlock; ++i)
-        c += p[i] == '\n';
+      const int c = CountLineEnds64(p);
       if (c >= need)
         break;
       need -= c;
