@@ -177,7 +177,14 @@ TEST_F(Endurance, ManyMixedRequestsLeaveNoTrace) {
     }
   }
   const long after = ResidentBytes();
+#ifndef ZYT_TEST_SANITIZED
   EXPECT_LE(after - before, 1L << 20) << "resident " << before << " -> " << after;
+#else
+  // AddressSanitizer keeps freed memory in quarantine, so the resident size
+  // grows with any allocation; LeakSanitizer checks for leaks at exit instead.
+  (void)before;
+  (void)after;
+#endif
 
   // Successes and failures both ran.
   EXPECT_EQ(codes[0], 0);
