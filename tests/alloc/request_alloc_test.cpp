@@ -1,0 +1,202 @@
+// After the first request of a process, which builds the database indexes,
+// a request takes nothing from the heap: every allocation of the process is
+// counted (malloc and its relatives, and operator new, which goes through
+// them) while a request runs. Under the sanitizers, which own malloc, only
+// operator new is counted.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "zyt.h"
+
+namespace {
+bool g_counting = false;
+long g_allocations = 0;
+inline void Count() {
+  if (g_counting)
+    ++g_allocations;
+}
+}  // namespace
+
+#ifdef ZYT_COUNT_MALLOC
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+
+void* malloc(std::size_t n) {
+  Count();
+  return __libc_malloc(n);
+}
+void* calloc(std::size_t n, std::size_t m) {
+  Count();
+  return __libc_calloc(n, m);
+}
+void* realloc(void* p, std::size_t n) {
+  Count();
+  return __libc_realloc(p, n);
+}
+void* aligned_alloc(std::size_t a, std::size_t n) {
+  Count();
+  return __libc_memalign(a, n);
+}
+void* memalign(std::size_t a, std::size_t n) {
+  Count();
+  return __libc_memalign(a, n);
+}
+int posix_memalign(void** out, std::size_t a, std::size_t n) {
+  Count();
+  void* p = __libc_memalign(a, n);
+  if (!p)
+    return ENOMEM;
+  *out = p;
+  return 0;
+}
+void free(void* p) { __libc_free(p); }
+}
+#else
+void* operator new(std::size_t n) {
+  Count();
+  if (void* p = std::malloc(n ? n : 1))
+    return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
+
+namespace {
+
+struct Request {
+  float wave = 0, rho = 0, lattice[6] = {};
+  char line[6], code[20];
+  int nReflex = 0, ih[10] = {}, ik[10] = {}, il[10] = {};
+  int symmetry = 0, mode = 0;
+  float qb[10] = {}, xr0 = 0, xi0 = 0;
+  float xrh[10] = {}, xid[10] = {}, xiq[10] = {}, prh[10] = {}, pid[10] = {}, piq[10] = {};
+  int nComp = 0, nAtoms[10] = {};
+  char elem[40];
+  float occup[10] = {}, poisson = 0, edgeE = 0;
+  char edgeElem[4];
+  char msg[20 * 80];
+  int ierr = 0;
+
+  Request(const char* material, const char* lineName, int h, int k, int l) {
+    Pad(code, material);
+    Pad(line, lineName);
+    std::memset(elem, ' ', sizeof elem);
+    std::memset(edgeElem, ' ', sizeof edgeElem);
+    ih[0] = h, ik[0] = k, il[0] = l;
+    nReflex = 1;
+  }
+  template <std::size_t N>
+  static void Pad(char (&dst)[N], const char* src) {
+    std::memset(dst, ' ', N);
+    std::memcpy(dst, src, std::min(std::strlen(src), N));
+  }
+  std::string message() const { return std::string(msg, 80); }
+  // Runs the request and returns the allocations it made.
+  long call() {
+    g_allocations = 0;
+    g_counting = true;
+    ZYT(&wave, line, 6, code, 20, &rho, lattice, &nReflex, ih, ik, il, &symmetry, &mode, qb, &xr0, &xi0, xrh,
+        xid, xiq, prh, pid, piq, &nComp, elem, 4, nAtoms, occup, &poisson, &edgeE, edgeElem, 4, msg, 80, &ierr);
+    g_counting = false;
+    return g_allocations;
+  }
+};
+
+class RequestAllocation : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The first request of the process builds the indexes and finds the
+    // database directory.
+    // That it allocates shows that the counting sees the library.
+    Request first("Si", "Cu-Ka1", 4, 0, 0);
+    EXPECT_GT(first.call(), 0);
+    ASSERT_EQ(first.ierr, 0) << first.message();
+  }
+};
+
+TEST_F(RequestAllocation, NewMaterialRequests) {
+  struct Case {
+    const char* code;
+    const char* line;
+    float wave, rho;
+    int h, k, l;
+  };
+  const Case cases[] = {
+      {"Si", "Cu-Ka1", 0, 0, 4, 0, 0},       // structure, line name
+      {"Si", "", 1.0f, 0, 2, 2, 0},          // own wavelength
+      {"KTP", "Mo-Ka1", 0, 0, 2, 0, 0},      // most components and positions
+      {"GaAs", "Cu-Ka1", 0, 0, 1, 1, 1},
+      {"Ge", "", 1.54f, 0, 3, 3, 3},         // element name as code
+      {"SiO2", "Cu-Ka1", 0, 2.2f, 0, 0, 0},  // formula with density
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Request r(c.code, c.line, c.h, c.k, c.l);
+    r.wave = c.wave;
+    r.rho = c.rho;
+    if (c.h == 0 && c.k == 0 && c.l == 0)
+      r.nReflex = 0;
+    EXPECT_EQ(r.call(), 0);
+    EXPECT_EQ(r.ierr, 0) << r.message();
+  }
+}
+
+TEST_F(RequestAllocation, ScanAndRepeatedRequests) {
+  Request r("Si", "Cu-Ka1", 4, 0, 0);
+  ASSERT_EQ(r.call(), 0);
+  ASSERT_EQ(r.ierr, 0) << r.message();
+  std::memset(r.line, ' ', sizeof r.line);
+  for (int i = 0; i < 20; ++i) {
+    r.mode = 3;
+    r.wave = 12.3981f / (8.0f + 0.1f * static_cast<float>(i));
+    EXPECT_EQ(r.call(), 0) << "mode 3, point " << i;
+    r.mode = 5;
+    EXPECT_EQ(r.call(), 0) << "mode 5, point " << i;
+  }
+  EXPECT_EQ(r.ierr, 0) << r.message();
+
+  Request ten("Si", "Cu-Ka1", 1, 1, 1);
+  const int hkl[10][3] = {{1, 1, 1}, {2, 2, 0}, {3, 1, 1}, {4, 0, 0}, {3, 3, 1},
+                          {4, 2, 2}, {3, 3, 3}, {4, 4, 0}, {5, 3, 1}, {6, 2, 0}};
+  ten.nReflex = 10;
+  for (int j = 0; j < 10; ++j)
+    ten.ih[j] = hkl[j][0], ten.ik[j] = hkl[j][1], ten.il[j] = hkl[j][2];
+  EXPECT_EQ(ten.call(), 0);
+  EXPECT_EQ(ten.ierr, 0) << ten.message();
+}
+
+// Requests that fail in the databases or in the input report through the
+// message lines only. The formatter parses a message template once per
+// process and keeps it, so the first refusal of a kind may allocate; the
+// same refusal again takes nothing from the heap.
+TEST_F(RequestAllocation, RefusedRequests) {
+  struct Case {
+    const char* code;
+    const char* line;
+  };
+  for (const Case& c : {Case{"NoSuchMaterial", "Cu-Ka1"}, Case{"Si", "No-Ln"}, Case{"Si", ""}}) {
+    SCOPED_TRACE(c.code + std::string(" ") + c.line);
+    Request first(c.code, c.line, 4, 0, 0);
+    first.call();
+    Request again(c.code, c.line, 4, 0, 0);
+    EXPECT_EQ(again.call(), 0);
+    EXPECT_NE(again.ierr, 0);
+    EXPECT_EQ(again.message(), first.message());
+  }
+}
+
+}  // namespace
