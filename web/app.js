@@ -1,1 +1,583 @@
+// The web form of zyt serve: reads the form, asks the JSON API, lays out the
+// answer like the report of `zyt calc`, and draws the energy scan.
 "use strict";
+
+(() => {
+  const $ = (id) => document.getElementById(id);
+  const SVG = "http://www.w3.org/2000/svg";
+
+  // ---- Numbers as the zyt report prints them ------------------------------
+
+  // C's %.5E: mantissa with five decimals, exponent with a sign and two digits.
+  function sci(v) {
+    if (v === null || v === undefined || !Number.isFinite(v)) return "–";
+    const [m, e] = v.toExponential(5).split("e");
+    const n = Number(e);
+    return `${m}E${n < 0 ? "-" : "+"}${String(Math.abs(n)).padStart(2, "0")}`;
+  }
+  // C's %.6g: six significant digits, trailing zeros dropped.
+  function gfmt(v, p = 6) {
+    if (v === null || v === undefined || !Number.isFinite(v)) return "–";
+    if (v === 0) return "0";
+    const e = Math.floor(Math.log10(Math.abs(v)));
+    if (e < -4 || e >= p) {
+      const [m, x] = v.toExponential(p - 1).split("e");
+      const n = Number(x);
+      return `${trimZeros(m)}e${n < 0 ? "-" : "+"}${String(Math.abs(n)).padStart(2, "0")}`;
+    }
+    return trimZeros(v.toFixed(Math.max(0, p - 1 - e)));
+  }
+  function trimZeros(s) {
+    return s.includes(".") ? s.replace(/0+$/, "").replace(/\.$/, "") : s;
+  }
+  function fixed(v, n) {
+    if (v === null || v === undefined || !Number.isFinite(v)) return "–";
+    const s = v.toFixed(n);
+    return /^-0\.0*$/.test(s) ? s.slice(1) : s;
+  }
+  function hklText(hkl, symmetry) {
+    const [h, k, l] = hkl;
+    return symmetry === 2 ? `${h} ${k} ${-(h + k)} ${l}` : `${h} ${k} ${l}`;
+  }
+
+  // ---- The API -------------------------------------------------------------
+
+  async function api(path, body) {
+    const init = body === undefined ? {} : {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(body),
+    };
+    let res;
+    try {
+      res = await fetch(path, init);
+    } catch (e) {
+      return { status: 0, body: { error: "the server cannot be reached" } };
+    }
+    let json = null;
+    try { json = await res.json(); } catch (e) { json = { error: `HTTP ${res.status}` }; }
+    return { status: res.status, body: json };
+  }
+
+  // ---- Reading the form ----------------------------------------------------
+
+  class FieldError extends Error {
+    constructor(field, message) { super(message); this.field = field; }
+  }
+
+  function number(id, what, { positive = false, nonNegative = false } = {}) {
+    const el = $(id);
+    const s = el.value.trim();
+    if (s === "") return null;
+    const v = Number(s.replace(/^\+/, ""));
+    if (!Number.isFinite(v)) throw new FieldError(el, `${what}: '${s}' is not a number`);
+    if (positive && !(v > 0)) throw new FieldError(el, `${what} must be positive`);
+    if (nonNegative && v < 0) throw new FieldError(el, `${what} must not be negative`);
+    return v;
+  }
+
+  // "4 0 0; 2 2 0", "4,0,0", "400", "1 0 -1 1" (hexagonal h k i l).
+  function parseReflections(text) {
+    const out = [];
+    for (const part of text.split(";")) {
+      const p = part.trim();
+      if (p === "") continue;
+      let idx;
+      if (/^\d{3}$/.test(p)) idx = [...p].map(Number);
+      else idx = p.split(/[\s,]+/).map((t) => (/^[+-]?\d+$/.test(t) ? Number(t) : NaN));
+      if ((idx.length !== 3 && idx.length !== 4) || idx.some((n) => !Number.isInteger(n)))
+        throw new FieldError($("hkl"), `Reflection '${p}': give three indices h k l (or h k i l)`);
+      if (idx.length === 4 && idx[2] !== -(idx[0] + idx[1]))
+        throw new FieldError($("hkl"), `Reflection '${p}': the third of four indices must be -(h+k)`);
+      out.push(idx);
+    }
+    return out;
+  }
+
+  function readMaterial() {
+    const req = {};
+    const code = $("code").value.trim();
+    if (code === "") throw new FieldError($("code"), "Give a material");
+    req.code = code;
+    req.hkl = parseReflections($("hkl").value);
+    const rho = number("rho", "Density", { nonNegative: true });
+    if (rho !== null) req.rho = rho;
+    const lat = ["lat-a", "lat-b", "lat-c", "lat-alpha", "lat-beta", "lat-gamma"]
+      .map((id) => number(id, "Lattice constant", { nonNegative: true }));
+    if (lat.some((v) => v !== null)) req.lattice = lat;
+    const sym = Number($("symmetry").value);
+    if (sym) req.symmetry = sym;
+    const poisson = number("poisson", "Poisson ratio");
+    if (poisson !== null) req.poisson = poisson;
+    return req;
+  }
+
+  function readCalc() {
+    const req = readMaterial();
+    const rad = document.querySelector('input[name="rad"]:checked').value;
+    if (rad === "line") {
+      req.line = $("line").value;
+    } else if (rad === "wave") {
+      const w = number("wave", "Wavelength", { positive: true });
+      if (w === null) throw new FieldError($("wave"), "Give the wavelength in Å");
+      req.wave = w;
+    } else {
+      const e = number("energy", "Energy", { positive: true });
+      if (e === null) throw new FieldError($("energy"), "Give the energy in keV");
+      req.energy = e;
+    }
+    return req;
+  }
+
+  function clearInvalid() {
+    for (const el of document.querySelectorAll('[aria-invalid="true"]'))
+      el.removeAttribute("aria-invalid");
+  }
+
+  function showFieldError(box, err) {
+    box.textContent = err.message;
+    box.hidden = false;
+    if (err.field) {
+      err.field.setAttribute("aria-invalid", "true");
+      const details = err.field.closest("details");
+      if (details) details.open = true;
+      err.field.focus();
+    }
+  }
+
+  // ---- Results -------------------------------------------------------------
+
+  function el(tag, attrs = {}, text) {
+    const e = document.createElement(tag);
+    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
+    if (text !== undefined) e.textContent = text;
+    return e;
+  }
+
+  function kvRows(tableId, rows) {
+    const body = $(tableId).tBodies[0];
+    body.replaceChildren();
+    for (const [label, value, field] of rows) {
+      const tr = el("tr");
+      tr.append(el("th", { scope: "row" }, label));
+      const td = el("td", field ? { "data-field": field } : {}, value);
+      if (field) td.classList.add("num");
+      tr.append(td);
+      body.append(tr);
+    }
+  }
+
+  function messageBlock(kind, title, lines) {
+    const box = el("div", { class: `msg-block ${kind}` });
+    box.append(el("p", {}, title));
+    if (lines && lines.length) box.append(el("pre", {}, lines.join("\n")));
+    return box;
+  }
+
+  function renderCalc(r) {
+    const status = $("status");
+    status.replaceChildren();
+    if (r.ierr !== 0) {
+      const what = r.ierr < 0 ? "Input incomplete" : "The request failed";
+      status.append(messageBlock("error", `${what} (error code ${r.ierr})`, r.messages));
+      $("report").hidden = true;
+      return;
+    }
+    if (r.messages.length)
+      status.append(messageBlock("warning", "Computed, with a warning", r.messages));
+
+    const amorphous = r.symmetry === 8;
+    const comps = r.components.map((c) =>
+      `${c.element} ×${c.atoms}` + (c.occupation !== 1 ? ` (occupation ${c.occupation})` : ""));
+    const material = [
+      ["Code", r.code],
+      ["Symmetry", r.symmetry_name ? `${r.symmetry_name} (${r.symmetry})` : String(r.symmetry)],
+      [amorphous ? "Formula unit" : "Atoms per cell", comps.join(", ") || "–"],
+    ];
+    if (!amorphous) {
+      const L = r.lattice;
+      material.push(["a, b, c", `${gfmt(L[0])}  ${gfmt(L[1])}  ${gfmt(L[2])} Å`, "lattice"]);
+      material.push(["α, β, γ", `${gfmt(L[3])}  ${gfmt(L[4])}  ${gfmt(L[5])}°`, "angles"]);
+    }
+    material.push(["Density", `${gfmt(r.density)} g/cm³`, "density"]);
+    if (r.poisson) material.push(["Poisson ratio", gfmt(r.poisson), "poisson"]);
+    kvRows("kv-material", material);
+
+    const xrays = [
+      ["Wavelength", `${gfmt(r.wavelength, 7)} Å` + (r.line ? ` (${r.line})` : ""), "wavelength"],
+      ["Energy", `${gfmt(r.energy)} keV`, "energy"],
+    ];
+    if (r.edge_energy > 0)
+      xrays.push(["Nearest edge", `${gfmt(r.edge_energy)} keV (${r.edge_element})`, "edge"]);
+    kvRows("kv-xrays", xrays);
+
+    const crit = r.critical_angle_rad;
+    kvRows("kv-zero", [
+      ["xr0", sci(r.xr0), "xr0"],
+      ["xi0", sci(r.xi0), "xi0"],
+      ["δ = −xr0/2", sci(r.delta), "delta"],
+      ["β = xi0/2", sci(r.beta), "beta"],
+      ["Critical angle", crit === null ? "–"
+        : `${gfmt(crit * 1e3)} mrad (${gfmt(crit * 180 / Math.PI)}°)`, "critical_angle"],
+      ["Absorption length", r.absorption_length_um === null ? "–"
+        : `${gfmt(r.absorption_length_um)} µm`, "absorption_length"],
+    ]);
+
+    const body = $("reflections").tBodies[0];
+    body.replaceChildren();
+    for (const f of r.reflections) {
+      const hkl = hklText(f.hkl, r.symmetry);
+      const tr = el("tr", { "data-hkl": hkl });
+      tr.append(el("th", { scope: "row" }, `(${hkl})`));
+      if (amorphous) {
+        tr.append(el("td", { class: "note", colspan: "9" }, "none: the material is amorphous"));
+      } else {
+        const cells = [
+          ["bragg_angle", fixed(f.bragg_angle, 6)],
+          ["d_spacing", gfmt(f.d_spacing)],
+          ["xrh_mod", sci(f.xrh_mod)], ["xrh_phase", fixed(f.xrh_phase, 5), "ph"],
+          ["xid_mod", sci(f.xid_mod)], ["xid_phase", fixed(f.xid_phase, 5), "ph"],
+          ["xiq_mod", sci(f.xiq_mod)], ["xiq_phase", fixed(f.xiq_phase, 5), "ph"],
+          ["xih_over_xrh", gfmt(f.xih_over_xrh)],
+        ];
+        for (const [field, text, cls] of cells) {
+          const td = el("td", { "data-field": field }, text);
+          if (cls) td.className = cls;
+          tr.append(td);
+        }
+      }
+      body.append(tr);
+    }
+    $("reflections-wrap").hidden = r.reflections.length === 0;
+    $("report").hidden = false;
+  }
+
+  let calcCount = 0;
+  async function onCalc(ev) {
+    ev.preventDefault();
+    const errBox = $("form-error");
+    errBox.hidden = true;
+    clearInvalid();
+    let req;
+    try {
+      req = readCalc();
+    } catch (e) {
+      if (!(e instanceof FieldError)) throw e;
+      showFieldError(errBox, e);
+      return;
+    }
+    const button = $("calc-button");
+    button.disabled = true;
+    $("results").setAttribute("aria-busy", "true");
+    const { status, body } = await api("/api/calc", req);
+    button.disabled = false;
+    $("results").removeAttribute("aria-busy");
+    $("empty-note").hidden = true;
+    if (status !== 200) {
+      $("status").replaceChildren(messageBlock("error", `Not accepted: ${body.error}`));
+      $("report").hidden = true;
+    } else {
+      renderCalc(body);
+    }
+    $("results").dataset.state = status === 200 && body.ierr === 0 ? "done" : "failed";
+    $("results").dataset.count = String(++calcCount);
+  }
+
+  // ---- Listings ------------------------------------------------------------
+
+  async function loadMaterials() {
+    const ckey = document.querySelector('input[name="ckey"]:checked').value;
+    const { status, body } = await api(`/api/list?file=coord&ckey=${ckey}`);
+    const list = $("materials");
+    list.replaceChildren();
+    if (status !== 200 || body.ierr !== 0) {
+      $("materials-count").textContent = "(no suggestions: the listing failed)";
+      return;
+    }
+    for (const name of body.names) list.append(el("option", { value: name }));
+    const kind = ckey === "1" ? "crystals" : ckey === "-1" ? "amorphous materials" : "materials";
+    $("materials-count").textContent = `${body.names.length} ${kind} to choose from.`;
+  }
+
+  async function loadLines() {
+    const { status, body } = await api("/api/list?file=wave");
+    if (status !== 200 || body.ierr !== 0) return;
+    const select = $("line");
+    const current = select.value || "Cu-Ka1";
+    select.replaceChildren();
+    for (const name of body.names) select.append(el("option", { value: name }, name));
+    select.value = body.names.includes(current) ? current : body.names[0];
+  }
+
+  // Typing a wavelength or an energy chooses it; the radio shows what counts.
+  function wireRadiation() {
+    const rows = [["line", "rad-line"], ["wave", "rad-wave"], ["energy", "rad-energy"]];
+    const mark = () => {
+      for (const [, radio] of rows)
+        $(radio).closest(".rad-row").classList.toggle("idle", !$(radio).checked);
+    };
+    for (const [input, radio] of rows) {
+      $(input).addEventListener("input", () => { $(radio).checked = true; mark(); });
+      $(input).addEventListener("change", () => { $(radio).checked = true; mark(); });
+      $(radio).addEventListener("change", mark);
+    }
+    mark();
+  }
+
+  // ---- The scan plot -------------------------------------------------------
+
+  const COLORS = ["#1f5fbf", "#d17a00", "#2e8b57", "#8e44ad", "#c0392b", "#16a085"];
+
+  function svg(tag, attrs = {}, text) {
+    const e = document.createElementNS(SVG, tag);
+    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, String(v));
+    if (text !== undefined) e.textContent = text;
+    return e;
+  }
+
+  function niceStep(span, target) {
+    const raw = span / target;
+    const p = 10 ** Math.floor(Math.log10(raw));
+    const m = raw / p;
+    return (m < 1.5 ? 1 : m < 3 ? 2 : m < 7 ? 5 : 10) * p;
+  }
+
+  function scanSeries(s) {
+    const series = [
+      { name: "−xr0", values: s.xr0.map((v) => (v === null ? null : -v)) },
+      { name: "xi0", values: s.xi0 },
+    ];
+    for (const r of s.reflections)
+      series.push({ name: `|xrh| (${hklText(r.hkl, s.symmetry)})`, values: r.xrh_mod });
+    series.forEach((x, i) => { x.color = COLORS[i % COLORS.length]; });
+    return series;
+  }
+
+  // Distinct nearest edges seen along the scan, those within its range.
+  function edgesInRange(s, lo, hi) {
+    const seen = new Map();
+    s.edge_energy.forEach((e, i) => {
+      if (e === null || !(e > 0)) return;
+      const key = `${s.edge_element[i]} ${e}`;
+      if (!seen.has(key)) seen.set(key, { energy: e, element: s.edge_element[i] });
+    });
+    const all = [...seen.values()];
+    return { inside: all.filter((e) => e.energy >= lo && e.energy <= hi), all };
+  }
+
+  function drawPlot(s) {
+    const plot = $("plot");
+    plot.replaceChildren(svg("title", { id: "plot-title" }, `Energy scan of ${s.code}`));
+    const W = 960, H = 380, L = 78, R = 18, T = 30, B = 50;
+    const x = s.energy;
+    const series = scanSeries(s);
+    const n = x.length;
+    const xmin = Math.min(...x), xmax = Math.max(...x);
+    let lmin = Infinity, lmax = -Infinity;
+    for (const sr of series)
+      for (const v of sr.values)
+        if (v !== null && v > 0) { lmin = Math.min(lmin, Math.log10(v)); lmax = Math.max(lmax, Math.log10(v)); }
+    if (!Number.isFinite(lmin)) { lmin = -8; lmax = -4; }
+    let d0 = Math.floor(lmin), d1 = Math.ceil(lmax);
+    if (d1 - d0 < 1) d1 = d0 + 1;
+    const span = xmax > xmin ? xmax - xmin : 1;
+    const px = (e) => L + ((e - xmin) / span) * (W - L - R);
+    const py = (v) => T + ((d1 - Math.log10(v)) / (d1 - d0)) * (H - T - B);
+
+    // Grid and axes
+    const grid = svg("g", { class: "axis" });
+    for (let d = d0; d <= d1; ++d) {
+      const y = py(10 ** d);
+      grid.append(svg("line", { class: "gridline", x1: L, x2: W - R, y1: y, y2: y }));
+      const t = svg("text", { x: L - 8, y: y + 4, "text-anchor": "end" }, "10");
+      t.append(svg("tspan", { dy: -6, "font-size": 10 }, String(d).replace("-", "−")));
+      grid.append(t);
+      if (d < d1)
+        for (let m = 2; m <= 9; ++m) {
+          const ym = py(m * 10 ** d);
+          grid.append(svg("line", { x1: L - 4, x2: L, y1: ym, y2: ym }));
+        }
+    }
+    const step = niceStep(span, 8);
+    for (let e = Math.ceil(xmin / step) * step; e <= xmax + step * 1e-9; e += step) {
+      const xx = px(e);
+      grid.append(svg("line", { class: "gridline", x1: xx, x2: xx, y1: T, y2: H - B }));
+      grid.append(svg("line", { x1: xx, x2: xx, y1: H - B, y2: H - B + 5 }));
+      grid.append(svg("text", { x: xx, y: H - B + 19, "text-anchor": "middle" },
+        gfmt(Number(e.toPrecision(10)))));
+    }
+    grid.append(svg("path", { d: `M${L},${T}V${H - B}H${W - R}`, fill: "none" }));
+    plot.append(grid);
+    plot.append(svg("text", { class: "axis-title", x: (L + W - R) / 2, y: H - 10,
+      "text-anchor": "middle" }, "Energy, keV"));
+    plot.append(svg("text", { class: "axis-title", x: 16, y: (T + H - B) / 2,
+      "text-anchor": "middle", transform: `rotate(-90 16 ${(T + H - B) / 2})` }, "susceptibility"));
+
+    // Absorption edges within the range
+    const edges = edgesInRange(s, xmin, xmax);
+    edges.inside.forEach((e, i) => {
+      const g = svg("g", { class: "edge", "data-element": e.element, "data-energy": e.energy });
+      const xx = px(e.energy);
+      g.append(svg("line", { x1: xx, x2: xx, y1: T, y2: H - B }));
+      const right = xx < W - 190;
+      g.append(svg("text", { x: right ? xx + 5 : xx - 5, y: T - 10 + (i % 2) * 14,
+        "text-anchor": right ? "start" : "end" }, `${e.element} edge ${gfmt(e.energy)} keV`));
+      plot.append(g);
+    });
+
+    // The curves, broken where a value is missing
+    for (const sr of series) {
+      let d = "", pen = false;
+      sr.values.forEach((v, i) => {
+        if (v === null || !(v > 0)) { pen = false; return; }
+        d += `${pen ? "L" : "M"}${px(x[i]).toFixed(1)},${py(v).toFixed(1)}`;
+        pen = true;
+      });
+      plot.append(svg("path", { class: "series", d, stroke: sr.color, "data-name": sr.name }));
+    }
+
+    // Legend, top right inside the plot
+    const lg = svg("g", { class: "legend" });
+    const lw = 150, lh = 8 + series.length * 18;
+    const lx = W - R - lw - 8, ly = T + 8;
+    lg.append(svg("rect", { x: lx, y: ly, width: lw, height: lh, rx: 4, fill: "#ffffff",
+      stroke: "#d9dee6", "fill-opacity": 0.92 }));
+    series.forEach((sr, i) => {
+      const yy = ly + 16 + i * 18;
+      lg.append(svg("line", { x1: lx + 10, x2: lx + 34, y1: yy - 4, y2: yy - 4, stroke: sr.color,
+        "stroke-width": 3 }));
+      lg.append(svg("text", { x: lx + 42, y: yy }, sr.name));
+    });
+    plot.append(lg);
+
+    // A cursor that reads out the values, by pointer or by arrow keys
+    const cursor = svg("line", { class: "cursor", x1: 0, x2: 0, y1: T, y2: H - B,
+      visibility: "hidden" });
+    plot.append(cursor);
+    const hit = svg("rect", { x: L, y: T, width: W - L - R, height: H - T - B, fill: "transparent" });
+    plot.append(hit);
+    let at = -1;
+    const show = (i) => {
+      at = Math.max(0, Math.min(n - 1, i));
+      const xx = px(x[at]);
+      cursor.setAttribute("x1", xx);
+      cursor.setAttribute("x2", xx);
+      cursor.setAttribute("visibility", "visible");
+      const parts = series.map((sr) => `${sr.name} = ${sci(sr.values[at])}`);
+      const edge = s.edge_energy[at] > 0
+        ? `; nearest edge ${s.edge_element[at]} ${gfmt(s.edge_energy[at])} keV` : "";
+      $("plot-readout").textContent =
+        `E = ${gfmt(x[at])} keV, λ = ${gfmt(s.wavelength[at])} Å: ${parts.join(", ")}${edge}`;
+    };
+    hit.addEventListener("pointermove", (ev) => {
+      const box = plot.getBoundingClientRect();
+      const sx = ((ev.clientX - box.left) / box.width) * W;
+      const e = xmin + ((sx - L) / (W - L - R)) * span;
+      let best = 0;
+      for (let i = 1; i < n; ++i) if (Math.abs(x[i] - e) < Math.abs(x[best] - e)) best = i;
+      show(best);
+    });
+    hit.addEventListener("pointerleave", () => {
+      cursor.setAttribute("visibility", "hidden");
+      $("plot-readout").textContent = summary;
+    });
+    plot.setAttribute("tabindex", "0");
+    plot.onkeydown = (ev) => {
+      if (ev.key !== "ArrowLeft" && ev.key !== "ArrowRight") return;
+      ev.preventDefault();
+      const stepKeys = ev.shiftKey ? 10 : 1;
+      show(at < 0 ? 0 : at + (ev.key === "ArrowRight" ? stepKeys : -stepKeys));
+    };
+
+    let summary = "";
+    const note = edges.inside.length ? ""
+      : edges.all.length ? ` The nearest edge, ${edges.all[0].element} at ${gfmt(edges.all[0].energy)} keV, lies outside the range.`
+      : "";
+    summary = `${n} points, ${gfmt(xmin)} to ${gfmt(xmax)} keV. Point at the plot (or focus it and use ←/→) to read the values.${note}`;
+    $("plot-readout").textContent = summary;
+    const fig = $("plot-figure");
+    fig.dataset.state = "drawn";
+    fig.dataset.points = String(n);
+  }
+
+  function csvOf(s) {
+    const head = ["energy_keV", "wavelength_A", "xr0", "xi0", "delta", "beta", "edge_keV", "edge_element"];
+    for (const r of s.reflections) {
+      const t = r.hkl.join("_");
+      for (const c of ["qb", "xrh", "xrh_phase", "xid", "xid_phase", "xiq", "xiq_phase"])
+        head.push(`${c}_${t}`);
+    }
+    const rows = [head.join(",")];
+    s.energy.forEach((e, i) => {
+      const row = [e, s.wavelength[i], s.xr0[i], s.xi0[i], s.delta[i], s.beta[i],
+        s.edge_energy[i], s.edge_element[i]];
+      for (const r of s.reflections)
+        for (const c of ["bragg_angle", "xrh_mod", "xrh_phase", "xid_mod", "xid_phase", "xiq_mod", "xiq_phase"])
+          row.push(r[c][i] === null ? "" : r[c][i]);
+      rows.push(row.join(","));
+    });
+    return rows.join("\n") + "\n";
+  }
+
+  let csvUrl = null;
+  async function onScan(ev) {
+    ev.preventDefault();
+    const status = $("scan-status");
+    status.replaceChildren();
+    clearInvalid();
+    let req;
+    try {
+      req = readMaterial();
+      const from = number("scan-from", "From", { positive: true });
+      const to = number("scan-to", "To", { positive: true });
+      if (from === null) throw new FieldError($("scan-from"), "Give the first energy");
+      if (to === null) throw new FieldError($("scan-to"), "Give the last energy");
+      const pts = $("scan-points").value.trim();
+      if (!/^\d+$/.test(pts) || Number(pts) < 2 || Number(pts) > 2000)
+        throw new FieldError($("scan-points"), "Points: a whole number from 2 to 2000");
+      Object.assign(req, { from, to, points: Number(pts) });
+    } catch (e) {
+      if (!(e instanceof FieldError)) throw e;
+      const box = el("p", { class: "form-error" });
+      status.append(box);
+      showFieldError(box, e);
+      return;
+    }
+    const button = $("scan-button");
+    button.disabled = true;
+    status.append(el("p", { class: "hint" }, "Computing…"));
+    const { status: code, body } = await api("/api/scan", req);
+    button.disabled = false;
+    status.replaceChildren();
+    if (code !== 200) {
+      status.append(messageBlock("error", `Not accepted: ${body.error}`));
+      return;
+    }
+    if (body.ierr !== 0) {
+      status.append(messageBlock("error",
+        `The scan failed ${body.at} (error code ${body.ierr})`, body.messages));
+      return;
+    }
+    for (const w of body.warnings)
+      status.append(messageBlock("warning", `Warning ${w.at}`, w.lines));
+    drawPlot(body);
+    if (csvUrl) URL.revokeObjectURL(csvUrl);
+    csvUrl = URL.createObjectURL(new Blob([csvOf(body)], { type: "text/csv" }));
+    const a = el("a", { href: csvUrl, download: `scan-${body.code}.csv`, class: "csv" },
+      "Download the scan as CSV");
+    status.append(el("p", { class: "csv-line" }, ""));
+    status.lastChild.append(a);
+  }
+
+  // ---- Start ---------------------------------------------------------------
+
+  document.addEventListener("DOMContentLoaded", () => {
+    $("calc-form").addEventListener("submit", onCalc);
+    $("scan-form").addEventListener("submit", onScan);
+    for (const r of document.querySelectorAll('input[name="ckey"]'))
+      r.addEventListener("change", loadMaterials);
+    wireRadiation();
+    loadMaterials();
+    loadLines();
+  });
+})();

@@ -11,7 +11,7 @@ if(NOT ZYT_HTTPLIB_FOUND)
 endif()
 
 set(ZYT_WEB_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/style.css
-  ${CMAKE_SOURCE_DIR}/web/app.js)
+  ${CMAKE_SOURCE_DIR}/web/app.js ${CMAKE_SOURCE_DIR}/web/favicon.svg)
 set(ZYT_WEB_HEADER ${CMAKE_CURRENT_BINARY_DIR}/web/web_assets.h)
 # The list goes to the script with | between files: a ; would reach the shell.
 string(REPLACE ";" "|" ZYT_WEB_FILE_ARG "${ZYT_WEB_FILES}")

@@ -1,0 +1,137 @@
+// The web form in headless Chromium: a failing request shows the library's
+// message block; Si, Cu-Ka1, reflection 400 gives the numbers of
+// `zyt calc --json`; a scan draws its curves and marks the absorption edge.
+// Environment: ZYT_URL (the server), ZYT_EXPECT (the CLI's JSON for the Si
+// request), CHROMIUM (the browser), SCREENSHOT (optional PNG path).
+import { chromium } from "playwright-core";
+import { readFileSync } from "node:fs";
+
+const url = process.env.ZYT_URL;
+const expected = JSON.parse(readFileSync(process.env.ZYT_EXPECT, "utf8"));
+const failures = [];
+const check = (ok, what) => { if (!ok) failures.push(what); };
+
+// A number as the page prints it: "−1.50774E-05", "34.564423", "2.329 g/cm³".
+const num = (text) => Number(text.replace(/−/g, "-").match(/-?[\d.]+(?:[eE][-+]?\d+)?/)[0]);
+// Printed with `digits` significant digits: equal to that precision.
+const close = (got, want, digits) =>
+  Math.abs(got - want) <= Math.abs(want) * 10 ** (1 - digits) * 0.51 + 1e-300;
+
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM,
+  headless: true,
+  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync"],
+});
+try {
+  const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
+  page.on("console", (m) => { if (m.type() === "error") problems.push(`console: ${m.text()}`); });
+  page.setDefaultTimeout(15000);
+
+  await page.goto(url);
+  // The listings fill the line picker and the material suggestions.
+  await page.waitForFunction(() => document.querySelectorAll("#line option").length > 10);
+  await page.waitForFunction(() => document.querySelectorAll("#materials option").length > 10);
+  const lines = await page.$$eval("#line option", (o) => o.map((x) => x.value));
+  check(lines.includes("Cu-Ka1") && lines.includes("Mo-Ka1"), `line picker: ${lines.join(" ")}`);
+  const all = await page.$$eval("#materials option", (o) => o.length);
+  await page.getByLabel("amorphous", { exact: true }).check();
+  await page.waitForFunction((n) => document.querySelectorAll("#materials option").length !== n, all);
+  const amorphous = await page.$$eval("#materials option", (o) => o.map((x) => x.value));
+  check(amorphous.length > 0 && amorphous.length < all && !amorphous.includes("Si"),
+        `amorphous filter: ${amorphous.length} of ${all}`);
+  await page.getByLabel("all", { exact: true }).check();
+
+  // A material the databases do not know: the message block and its code.
+  const material = page.getByLabel("Material", { exact: true });
+  await material.fill("Xx");
+  await material.press("Enter");
+  await page.waitForSelector('#results[data-count="1"]');
+  const block = await page.textContent("#status .msg-block.error");
+  check(block && block.includes("error code 4") && block.includes("Xx"), `failure block: ${block}`);
+
+  // Si, Cu-Ka1, reflection 400, submitted with Enter from the keyboard.
+  await material.fill("Si");
+  await page.getByLabel("X-ray line", { exact: true }).check();
+  await page.getByLabel("Line name", { exact: true }).selectOption("Cu-Ka1");
+  const hkl = page.getByLabel("Reflections", { exact: true });
+  await hkl.fill("4 0 0");
+  await hkl.press("Enter");
+  await page.waitForSelector('#results[data-count="2"][data-state="done"]');
+  const field = (sel) => page.textContent(sel);
+  const r = expected.reflections[0];
+  const values = [
+    ["[data-field=xr0]", expected.xr0, 6],
+    ["[data-field=xi0]", expected.xi0, 6],
+    ["[data-field=delta]", expected.delta, 6],
+    ["[data-field=density]", expected.density, 6],
+    ["[data-field=wavelength]", expected.wavelength, 7],
+    ['tr[data-hkl="4 0 0"] [data-field=bragg_angle]', r.bragg_angle, 8],
+    ['tr[data-hkl="4 0 0"] [data-field=d_spacing]', r.d_spacing, 6],
+    ['tr[data-hkl="4 0 0"] [data-field=xrh_mod]', r.xrh_mod, 6],
+    ['tr[data-hkl="4 0 0"] [data-field=xid_mod]', r.xid_mod, 6],
+    ['tr[data-hkl="4 0 0"] [data-field=xiq_mod]', r.xiq_mod, 6],
+    ['tr[data-hkl="4 0 0"] [data-field=xih_over_xrh]', r.xih_over_xrh, 6],
+  ];
+  for (const [sel, want, digits] of values) {
+    const text = await field(sel);
+    check(text !== null && close(num(text), want, digits), `${sel}: page '${text}', CLI ${want}`);
+  }
+  const edge = await field("[data-field=edge]");
+  check(edge && edge.includes("Si") && close(num(edge), expected.edge_energy, 6), `edge: ${edge}`);
+  check(await page.isHidden("#status .msg-block"), "a message block after a clean request");
+
+  // Nothing wider than a laptop screen.
+  const wide = await page.evaluate(() =>
+    document.documentElement.scrollWidth - document.documentElement.clientWidth);
+  check(wide <= 0, `the page scrolls sideways by ${wide}px`);
+
+  // The scan: three curves; over 1 to 10 keV the Si K edge is marked.
+  const scan = async (from, to, n) => {
+    await page.getByLabel("From, keV").fill(String(from));
+    await page.getByLabel("To, keV").fill(String(to));
+    const points = page.getByLabel("Points", { exact: true });
+    await points.fill(String(n));
+    const before = await page.$$eval("#plot path.series", (p) => p.map((x) => x.getAttribute("d")).join());
+    await points.press("Enter");
+    await page.waitForFunction((b) => {
+      const f = document.getElementById("plot-figure");
+      const d = [...document.querySelectorAll("#plot path.series")].map((x) => x.getAttribute("d")).join();
+      return f.dataset.state === "drawn" && d !== b;
+    }, before);
+    return page.$$eval("#plot path.series", (p) => p.map((x) => ({
+      name: x.dataset.name, segments: (x.getAttribute("d").match(/[ML]/g) || []).length,
+      moves: (x.getAttribute("d").match(/M/g) || []).length })));
+  };
+  let curves = await scan(5, 30, 200);
+  check(curves.length === 3, `scan curves: ${JSON.stringify(curves)}`);
+  for (const c of curves) check(c.segments === 200 && c.moves === 1, `curve ${c.name}: ${c.segments} points`);
+  check(curves.map((c) => c.name).join("|") === "−xr0|xi0||xrh| (4 0 0)", `legend: ${curves.map((c) => c.name)}`);
+  check(await page.$$eval("#plot g.edge", (g) => g.length) === 0, "an edge marked outside 5-30 keV");
+
+  curves = await scan(1, 10, 181);
+  const edges = await page.$$eval("#plot g.edge", (g) => g.map((x) => [x.dataset.element, Number(x.dataset.energy)]));
+  check(edges.some(([el, e]) => el === "Si" && Math.abs(e - 1.839) < 0.01), `edges: ${JSON.stringify(edges)}`);
+  // Below about 4.6 keV the 400 reflection does not exist: its curve starts later.
+  const xrh = curves.find((c) => c.name.startsWith("|xrh|"));
+  check(xrh && xrh.segments > 50 && xrh.segments < 181, `|xrh| over 1-10 keV: ${JSON.stringify(xrh)}`);
+  await page.hover("#plot", { position: { x: 500, y: 200 } });
+  const readout = await page.textContent("#plot-readout");
+  check(readout.includes("keV") && readout.includes("xi0 ="), `readout: ${readout}`);
+
+  for (const p of problems) failures.push(p);
+  if (process.env.SCREENSHOT) {
+    await page.mouse.move(0, 0);
+    await page.screenshot({ path: process.env.SCREENSHOT, fullPage: true });
+  }
+} finally {
+  await browser.close();
+}
+
+if (failures.length) {
+  for (const f of failures) console.log(`FAIL: ${f}`);
+  process.exit(1);
+}
+console.log("web e2e: all checks passed");
