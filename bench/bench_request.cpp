@@ -5,7 +5,9 @@
 //
 //   build/bin/bench_request [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xraylib.h>
@@ -233,6 +235,35 @@ void BM_ZytList_Coord(benchmark::State& state) {
 }
 BENCHMARK(BM_ZytList_Coord)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
+// ---------------------------------------------------------------- system floor
+
+// What the file system asks of every request, whatever the library does:
+// the existence check of the error file before each request, and one open,
+// read and close of a database file, as RedPar makes per component.
+void BM_System_StatMissingFile(benchmark::State& state) {
+  struct stat st;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(stat("Zyt_DLL.err.absent", &st));
+}
+BENCHMARK(BM_System_StatMissingFile);
+
+std::string BesideProgram(const char* name);
+
+void BM_System_OpenReadClose(benchmark::State& state) {
+  const std::string path = BesideProgram("atom.zyt");
+  char buf[16384];
+  for (auto _ : state) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      state.SkipWithError("atom.zyt not found beside the program");
+      break;
+    }
+    benchmark::DoNotOptimize(read(fd, buf, sizeof buf));
+    close(fd);
+  }
+}
+BENCHMARK(BM_System_OpenReadClose);
+
 // ---------------------------------------------------------------- xraylib
 
 struct Chi {
@@ -345,6 +376,12 @@ std::string SelfPath() {
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
+std::string BesideProgram(const char* name) {
+  std::string dir = SelfPath();
+  dir.erase(dir.find_last_of('/') + 1);
+  return dir + name;
+}
+
 // Starts the child; returns its first-request time in ns, or -1.
 long long SpawnChild(const char* which, long long& processNs) {
   int fds[2];
@@ -407,6 +444,7 @@ BENCHMARK(BM_Xraylib_FirstRequest)->UseManualTime()->Iterations(20)->Unit(benchm
 // output, our time over xraylib's for the cases that have a reference.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  explicit SummaryReporter(OutputOptions options) : ConsoleReporter(options) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs)
@@ -442,7 +480,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       }
       std::printf("%-36s %12.0f %12.0f %8.2f %8s\n", p.label, a->second, b->second, ratio, target);
     }
-    for (const char* name : {"BM_Zyt_Mode0_KTP200", "BM_Zyt_Mode3_KTP200_Scan", "BM_ZytList_Coord/0",
+    for (const char* name : {"BM_System_StatMissingFile", "BM_System_OpenReadClose", "BM_Zyt_Mode0_KTP200", "BM_Zyt_Mode3_KTP200_Scan", "BM_ZytList_Coord/0",
                              "BM_ZytList_Coord/1", "BM_ZytList_Coord/2", "BM_ZytList_Coord/3"}) {
       auto a = ns_.find(name);
       if (a != ns_.end())
@@ -462,10 +500,21 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   if (argc == 2 && std::strncmp(argv[1], "--first-request-child=", 22) == 0)
     return RunChild(argv[1]);
+  // Colour as the library's own console output has it: on a terminal,
+  // unless --benchmark_color says otherwise.
+  bool color = isatty(STDOUT_FILENO) != 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--benchmark_color=", 0) == 0) {
+      const std::string v = arg.substr(18);
+      color = v == "true" || v == "yes" || v == "1" || v == "always" || (v == "auto" && color);
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
-  SummaryReporter reporter;
+  SummaryReporter reporter(color ? benchmark::ConsoleReporter::OO_Defaults
+                                 : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.Summary();
   benchmark::Shutdown();

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs every benchmark program once, one iteration per case, as a smoke
+# test: each must run to its end without a case reporting an error. The
+# sanitizer build has no benchmarks (ZYT_BENCH=OFF), and then nothing runs.
+# Arguments: source directory, build directory.
+set -euo pipefail
+build=$(cd "${2:?build directory}" && pwd)
+shopt -s nullglob
+benches=("$build"/bin/bench_*)
+if [ ${#benches[@]} -eq 0 ]; then
+  echo "no benchmark programs in $build/bin: skipped"
+  exit 0
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"  # the libraries write their error files into the current directory
+status=0
+for b in "${benches[@]}"; do
+  [ -x "$b" ] || continue
+  echo "--- $(basename "$b")"
+  if ! "$b" --benchmark_min_time=0 --benchmark_color=false >"$work/out.txt" 2>&1; then
+    cat "$work/out.txt"
+    echo "$(basename "$b") failed"
+    status=1
+  elif grep -q "ERROR OCCURRED" "$work/out.txt"; then
+    grep "ERROR OCCURRED" "$work/out.txt"
+    status=1
+  else
+    grep -c "^BM_" "$work/out.txt" | sed 's/$/ cases/'
+  fi
+done
+exit $status
