@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
@@ -49,13 +48,16 @@ long ReadSome(int fd, char* buf, std::size_t n) {
 // Number of LF characters among the 64 at p.
 int CountLineEnds64(const char* p) {
 #ifdef __SSE2__
-  const __m128i lf = _mm_set1_epi8('\n');
-  std::uint64_t mask = 0;
+  // Each byte of `ones` counts the LFs at its place in the four rows; the
+  // sum of absolute differences against zero adds them up.
+  const __m128i lf = _mm_set1_epi8('\n'), one = _mm_set1_epi8(1);
+  __m128i ones = _mm_setzero_si128();
   for (int k = 0; k < 4; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (16 * k);
+    ones = _mm_add_epi8(ones, _mm_and_si128(_mm_cmpeq_epi8(v, lf), one));
   }
-  return __builtin_popcountll(mask);
+  const __m128i sums = _mm_sad_epu8(ones, _mm_setzero_si128());
+  return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
 #else
   int c = 0;
   for (int i = 0; i < 64; ++i)
