@@ -9,6 +9,7 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <thread>
@@ -104,6 +105,13 @@ int RunServe(const ServeOptions& o) {
   }
 
   httplib::Server svr;
+  // SO_REUSEADDR for a quick restart, but not the library's default
+  // SO_REUSEPORT, which would let a second server share the port and take
+  // part of the requests.
+  svr.set_socket_options([](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   // One more byte than we accept, so that our own check answers with 400.
   svr.set_payload_max_length(kMaxBody + 1);
   svr.set_read_timeout(10, 0);
