@@ -43,7 +43,7 @@ start_server() {
 
 start_server main --port 0 || { fail "the server did not start: $(cat main.err)"; exit 1; }
 case "$URL" in http://127.0.0.1:*) ;; *) fail "not on loopback by default: $URL" ;; esac
-"$PY" "$SRC/tests/scripts/web_api.py" "$URL" "$ZYT" || fail "web_api.py"
+timeout 600 "$PY" "$SRC/tests/scripts/web_api.py" "$URL" "$ZYT" || fail "web_api.py"
 
 # A second server on the same port is refused with a clear message.
 PORT=${URL##*:}; PORT=${PORT%/}
@@ -68,7 +68,7 @@ done
 mkdir -p alone/bin
 cp "$ZYT" alone/bin/zyt
 ln -s "$BUILD/lib" alone/lib
-(unset ZYT; ./alone/bin/zyt serve --port 0 >nodata.out 2>nodata.err)
+(unset ZYT; timeout 10 ./alone/bin/zyt serve --port 0 >nodata.out 2>nodata.err)
 rc=$?
 [ "$rc" = 1 ] && grep -q "database files" nodata.err && [ ! -s nodata.out ] ||
   fail "without data: status $rc, $(cat nodata.err)"
