@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -866,11 +867,14 @@ bool ParseReal(const char* s, int n, int d, double& out, bool single, float& out
   if (neg)
     m[mlen++] = '-';
   int ndig = 0, frac = 0;
+  std::uint64_t mant = 0;  // the digits as an integer, exact while ndig <= 19
   bool point = false;
   for (; i < n; ++i) {
     char c = s[i];
     if (c >= '0' && c <= '9') {
       m[mlen++] = c;
+      if (ndig < 19)
+        mant = mant * 10 + static_cast<std::uint64_t>(c - '0');
       ++ndig;
       if (point)
         ++frac;
@@ -906,6 +910,27 @@ bool ParseReal(const char* s, int n, int d, double& out, bool single, float& out
   if (!point)
     frac = d;  // implied decimals
   ex -= frac;
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+  // An integer and a power of ten that the type holds exactly: one
+  // multiplication or division rounds correctly, as the conversion would.
+  if (ndig <= 19) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (single && mant <= (std::uint64_t{1} << 24) && ex >= -10 && ex <= 10) {
+      const float f = static_cast<float>(mant), p = static_cast<float>(kPow10[ex < 0 ? -ex : ex]);
+      const float v = ex < 0 ? f / p : f * p;
+      outf = neg ? -v : v;
+      return true;
+    }
+    if (!single && mant <= (std::uint64_t{1} << 53) && ex >= -22 && ex <= 22) {
+      const double f = static_cast<double>(mant), p = kPow10[ex < 0 ? -ex : ex];
+      const double v = ex < 0 ? f / p : f * p;
+      out = neg ? -v : v;
+      return true;
+    }
+  }
+#endif
   m[mlen++] = 'e';
   mlen = static_cast<int>(std::to_chars(m + mlen, m + sizeof m, ex).ptr - m);
   // from_chars rounds as strtof and strtod do, without their cost; beyond

@@ -1,6 +1,6 @@
 // Reading one real field directly gives what the G descriptor of FormatRead
 // gives, value for value and failure for failure, and the rounding to single
-// precision is the C library's.
+// precision is the C library's, and so is the rounding to double.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -49,6 +49,10 @@ TEST(ReadRealField, RandomDecimalsRoundAsStrtof) {
     if (std::isfinite(want)) {
       ASSERT_EQ(std::memcmp(&v, &want, sizeof v), 0) << field;
     }
+    double dv = 0;
+    const double dwant = std::strtod(field.c_str(), nullptr);
+    ASSERT_EQ(zyt::FormatRead(field, "(g40.8)", {dv}), 0) << field;
+    ASSERT_EQ(dv, dwant) << field;
     if (i % 20 == 0)
       ExpectSameAsTemplate(field);
   }
