@@ -31,7 +31,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_one() {
   local t=$1
   local dir="$WORK/$t"
-  rm -rf "$dir/run"
+  rm -rf "$dir/run" "$dir/artifacts"
   mkdir -p "$dir/corpus" "$dir/artifacts" "$dir/run"
   # The error files land in the run directory, the found inputs in corpus/.
   (cd "$dir/run" && "$ROOT/$BUILD/bin/$t" "$dir/corpus" "$ROOT/tests/fuzz/corpus/$t" \
