@@ -116,9 +116,11 @@ TEST(Strings, Rdreal) {
     int err = -1;
     zyt::Rdreal(v, 3, s, err);
     EXPECT_EQ(err, c.err) << c.in;
-    if (c.err == 0)
-      for (int i = 0; i < 3; ++i)
-        EXPECT_FLOAT_EQ(v[i], c.v[i]) << c.in << " value " << i;
+    if (c.err != 0)
+      continue;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FLOAT_EQ(v[i], c.v[i]) << c.in << " value " << i;
+    }
   }
 }
 
