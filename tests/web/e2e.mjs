@@ -84,9 +84,11 @@ try {
   check(await page.isHidden("#status .msg-block"), "a message block after a clean request");
 
   // Nothing wider than a laptop screen.
-  const wide = await page.evaluate(() =>
-    document.documentElement.scrollWidth - document.documentElement.clientWidth);
-  check(wide <= 0, `the page scrolls sideways by ${wide}px`);
+  const wide = await page.evaluate(() => {
+    const doc = document.documentElement, table = document.getElementById("reflections-wrap");
+    return Math.max(doc.scrollWidth - doc.clientWidth, table.scrollWidth - table.clientWidth);
+  });
+  check(wide <= 0, `the page or its table scrolls sideways by ${wide}px`);
 
   // The scan: three curves; over 1 to 10 keV the Si K edge is marked.
   const scan = async (from, to, n) => {
