@@ -257,7 +257,9 @@ void Zyt1(float* Lattice, float& Wave, char* Code, float& Rho, int nReflex, cons
   LoadIndexes(st, ierr);
   if (ierr != 0)
     return;
-  if (Mode != kModeSums) {
+  // Mode 5 takes the caller's wavelength as it is; one that is not positive
+  // is resolved like any other, so it never passes as a missing reflection.
+  if (Mode != kModeSums || !(st.Wave > 0)) {
     const bool fromLine = !(st.Wave > 0);
     RedWav(st.Wave, 0, ierr);
     if (ierr != 0)

@@ -250,6 +250,16 @@ TEST(ZytRequest, ModesThreeToFiveReuseTheMaterial) {
   EXPECT_FLOAT_EQ(sums.xr0, mo.xr0);
   EXPECT_FLOAT_EQ(sums.XrhMod[0], mo.XrhMod[0]);
 
+  // Mode 5 with no wavelength takes the line's instead of failing silently.
+  Request noWave = mo.next(5, 0);
+  noWave.Line = Pad("Cu-Ka1", 6);
+  ASSERT_EQ(noWave.run(), 0) << noWave.messages()[0];
+  EXPECT_FLOAT_EQ(noWave.Wave, first.Wave);
+  noWave = mo.next(5, 0);
+  noWave.Line = Pad("", 6);
+  EXPECT_EQ(noWave.run(), 7);
+  EXPECT_EQ(noWave.messages().back(), "No wavelength information provided!");
+
   // Mode 4 with Wave 0 asks for a wavelength even when Line names one.
   Request ask = first.next(4, 0);
   ASSERT_EQ(ask.Line, "Cu-Ka1");
