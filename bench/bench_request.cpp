@@ -58,7 +58,8 @@ struct Request {
     std::memset(dst, ' ', N);
     std::memcpy(dst, src, std::min(std::strlen(src), N));
   }
-  void reflections(std::initializer_list<std::array<int, 3>> hkl) {
+  template <typename Range>
+  void reflections(const Range& hkl) {
     nReflex = 0;
     for (const auto& r : hkl) {
       ih[nReflex] = r[0];
@@ -67,6 +68,7 @@ struct Request {
       ++nReflex;
     }
   }
+  void reflections(std::initializer_list<std::array<int, 3>> hkl) { reflections<decltype(hkl)>(hkl); }
   int call() {
     ZYT(&wave, line, 6, code, 20, &rho, lattice, &nReflex, ih, ik, il, &symmetry, &mode, qb, &xr0, &xi0, xrh,
         xid, xiq, prh, pid, piq, &nComp, elem, 4, nAtoms, occup, &poisson, &edgeE, edgeElem, 4, msg, 80, &ierr);
@@ -101,20 +103,28 @@ const double kCuKa1Energy = kHcZyt / 1.5405974;
 
 // ---------------------------------------------------------------- ours
 
-void BM_Zyt_Mode0_Si400(benchmark::State& state) {
-  const Request fresh = SiliconRequest();
+// Silicon with the ten reflections of kTenReflections at Cu-Ka1.
+Request SiliconTenReflections() {
+  Request r = SiliconRequest();
+  r.reflections(kTenReflections);
+  return r;
+}
+
+// The same new-material request again and again, from the same arguments;
+// `watch` is the reflection whose result is kept alive.
+Request RepeatFresh(benchmark::State& state, const Request& fresh, int watch) {
   Request r = fresh;
   for (auto _ : state) {
     r = fresh;
     r.call();
-    benchmark::DoNotOptimize(r.xrh[0]);
+    benchmark::DoNotOptimize(r.xrh[watch]);
   }
   Failed(state, r);
+  return r;
 }
-BENCHMARK(BM_Zyt_Mode0_Si400);
 
-void BM_Zyt_Mode3_Si400_Scan(benchmark::State& state) {
-  Request r = SiliconRequest();
+// One new-material request, then mode 3 along the energy scan.
+void ScanAfter(benchmark::State& state, Request r) {
   if (r.call() != 0)
     return void(Failed(state, r));
   std::memset(r.line, ' ', sizeof r.line);
@@ -127,91 +137,49 @@ void BM_Zyt_Mode3_Si400_Scan(benchmark::State& state) {
   }
   Failed(state, r);
 }
+
+// One new-material request, then mode 5 (the same request once more).
+void Mode5After(benchmark::State& state, Request r, int watch) {
+  if (r.call() != 0)
+    return void(Failed(state, r));
+  for (auto _ : state) {
+    r.mode = 5;
+    r.call();
+    benchmark::DoNotOptimize(r.xrh[watch]);
+  }
+  Failed(state, r);
+}
+
+void BM_Zyt_Mode0_Si400(benchmark::State& state) { RepeatFresh(state, SiliconRequest(), 0); }
+BENCHMARK(BM_Zyt_Mode0_Si400);
+
+void BM_Zyt_Mode3_Si400_Scan(benchmark::State& state) { ScanAfter(state, SiliconRequest()); }
 BENCHMARK(BM_Zyt_Mode3_Si400_Scan);
 
-void BM_Zyt_Mode5_Si400(benchmark::State& state) {
-  Request r = SiliconRequest();
-  if (r.call() != 0)
-    return void(Failed(state, r));
-  for (auto _ : state) {
-    r.mode = 5;
-    r.call();
-    benchmark::DoNotOptimize(r.xrh[0]);
-  }
-  Failed(state, r);
-}
+void BM_Zyt_Mode5_Si400(benchmark::State& state) { Mode5After(state, SiliconRequest(), 0); }
 BENCHMARK(BM_Zyt_Mode5_Si400);
 
-void BM_Zyt_Mode5_Si_10Reflections(benchmark::State& state) {
-  Request r = SiliconRequest();
-  r.nReflex = 0;
-  for (const auto& hkl : kTenReflections) {
-    r.ih[r.nReflex] = hkl[0];
-    r.ik[r.nReflex] = hkl[1];
-    r.il[r.nReflex] = hkl[2];
-    ++r.nReflex;
-  }
-  if (r.call() != 0)
-    return void(Failed(state, r));
-  for (auto _ : state) {
-    r.mode = 5;
-    r.call();
-    benchmark::DoNotOptimize(r.xrh[9]);
-  }
-  Failed(state, r);
-}
+void BM_Zyt_Mode5_Si_10Reflections(benchmark::State& state) { Mode5After(state, SiliconTenReflections(), 9); }
 BENCHMARK(BM_Zyt_Mode5_Si_10Reflections);
 
-void BM_Zyt_Mode0_Si_10Reflections(benchmark::State& state) {
-  Request fresh = SiliconRequest();
-  fresh.nReflex = 0;
-  for (const auto& hkl : kTenReflections) {
-    fresh.ih[fresh.nReflex] = hkl[0];
-    fresh.ik[fresh.nReflex] = hkl[1];
-    fresh.il[fresh.nReflex] = hkl[2];
-    ++fresh.nReflex;
-  }
-  Request r = fresh;
-  for (auto _ : state) {
-    r = fresh;
-    r.call();
-    benchmark::DoNotOptimize(r.xrh[9]);
-  }
-  Failed(state, r);
-}
+void BM_Zyt_Mode0_Si_10Reflections(benchmark::State& state) { RepeatFresh(state, SiliconTenReflections(), 9); }
 BENCHMARK(BM_Zyt_Mode0_Si_10Reflections);
 
 // KTP: the structure of coord.zyt with the most components (5) and atom
 // positions (64).
+Request KtpRequest() {
+  Request r("KTP", "Cu-Ka1");
+  r.reflections({{2, 0, 0}});
+  return r;
+}
+
 void BM_Zyt_Mode0_KTP200(benchmark::State& state) {
-  Request fresh("KTP", "Cu-Ka1");
-  fresh.reflections({{2, 0, 0}});
-  Request r = fresh;
-  for (auto _ : state) {
-    r = fresh;
-    r.call();
-    benchmark::DoNotOptimize(r.xrh[0]);
-  }
-  Failed(state, r);
+  const Request r = RepeatFresh(state, KtpRequest(), 0);
   state.counters["components"] = r.nComp;
 }
 BENCHMARK(BM_Zyt_Mode0_KTP200);
 
-void BM_Zyt_Mode3_KTP200_Scan(benchmark::State& state) {
-  Request r("KTP", "Cu-Ka1");
-  r.reflections({{2, 0, 0}});
-  if (r.call() != 0)
-    return void(Failed(state, r));
-  std::memset(r.line, ' ', sizeof r.line);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    r.mode = 3;
-    r.wave = static_cast<float>(kHcZyt / ScanEnergy(i++));
-    r.call();
-    benchmark::DoNotOptimize(r.xrh[0]);
-  }
-  Failed(state, r);
-}
+void BM_Zyt_Mode3_KTP200_Scan(benchmark::State& state) { ScanAfter(state, KtpRequest()); }
 BENCHMARK(BM_Zyt_Mode3_KTP200_Scan);
 
 // Listings of coord.zyt: no filter, then each filter alone.
