@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "serve/message.h"
+
 namespace zyt_fuzz {
 
 // Ends the run with a report libFuzzer records as a crash.
@@ -344,6 +346,47 @@ inline void WriteDb(const ScratchDir& dir, const DbInput& in) {
   put(in.hasAtom, "atom.zyt", in.atom);
   put(in.hasWave, "wave.zyt", in.wave);
   put(in.hasGroup, "group.zyt", in.group);
+}
+
+// The process's private database directory, made on the first call; "ZYT"
+// points the library at it.
+inline const ScratchDir& PrivateDatabase() {
+  static const ScratchDir dir;
+  [[maybe_unused]] static const bool named = setenv("ZYT", dir.path().c_str(), 1) == 0;
+  return dir;
+}
+
+// The message lines and the routine-name stack as a freshly loaded library
+// has them.
+inline void ResetMessages() {
+  zyt::Control() = zyt::MessageControl{};
+  zyt::Messages().clear();
+}
+
+// Every entry leaves the routine-name stack where it found it.
+inline void CheckRoutineDepth() {
+  if (zyt::Control().RoutineDepth != 0)
+    Fail("routine-name stack not back at depth 0");
+}
+
+// The ZYT requests of an input, one after the other.
+template <typename ZytFn>
+void RunCalcRequests(ZytFn zyt, std::string_view text, std::size_t maxRequests) {
+  for (auto& r : ParseCalcRequests(text, maxRequests)) {
+    CallZyt(zyt, r);
+    CheckRoutineDepth();
+  }
+}
+
+// The ZYT_LIST requests of an input, one after the other.
+template <typename ListFn>
+void RunListRequests(ListFn list, std::string_view text) {
+  for (auto& r : ParseListRequests(text, 4)) {
+    CallList(list, r);
+    if (zyt::Messages()(1).view().substr(0, 24) == "ZYT_LIST: internal error")
+      Fail("internal error");
+    CheckRoutineDepth();
+  }
 }
 
 // Copies the shipped database files into the directory.

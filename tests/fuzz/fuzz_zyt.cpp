@@ -16,9 +16,7 @@ zyt::MessageControl g_control;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static zyt_fuzz::ScratchDir data;
-  zyt_fuzz::CopyShippedData(data);
-  setenv("ZYT", data.path().c_str(), 1);
+  zyt_fuzz::CopyShippedData(zyt_fuzz::PrivateDatabase());
   zyt_fuzz::CalcRequest warm;
   zyt_fuzz::SetText(warm.Code, "Si");
   warm.nReflex = 1;
@@ -34,11 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zyt::State() = g_state;
   zyt::Control() = g_control;
   zyt::Messages().clear();
-  auto requests = zyt_fuzz::ParseCalcRequests({reinterpret_cast<const char*>(data), size}, 4);
-  for (auto& r : requests) {
-    zyt_fuzz::CallZyt(ZYT, r);
-    if (zyt::Control().RoutineDepth != 0)
-      zyt_fuzz::Fail("routine-name stack not back at depth 0");
-  }
+  zyt_fuzz::RunCalcRequests(ZYT, {reinterpret_cast<const char*>(data), size}, 4);
   return 0;
 }
