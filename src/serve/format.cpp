@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace zyt {
 namespace {
@@ -672,6 +673,23 @@ void FieldG(char* f, int w, int d, double v) {
   std::fill_n(f + fw, 4, ' ');
 }
 
+// ------------------------------------------------------------ interpreting
+
+// A group repeated `rep` times: `pass` runs its items once, `mark` tells how
+// far output or input and the value list have got. A pass that moves neither
+// ends the repeats, since every further pass would do the same nothing.
+template <typename Pass, typename Mark>
+bool RepeatGroup(int rep, Pass pass, Mark mark) {
+  for (int r = 0; r < rep; ++r) {
+    const auto before = mark();
+    if (!pass())
+      return false;
+    if (mark() == before)
+      break;
+  }
+  return true;
+}
+
 // ----------------------------------------------------------------- output
 
 // Output target: fixed-width lines in memory, or growing lines.
@@ -819,13 +837,8 @@ struct Writer {
           break;
         case Op::Group: {
           auto end = static_cast<std::size_t>(it.a);
-          for (int r = 0; r < it.rep; ++r) {
-            std::size_t before = sink.progress, used = next;
-            if (!Run(i + 1, end))
-              return false;
-            if (sink.progress == before && next == used)
-              break;  // the group changes nothing: repeating it is moot
-          }
+          if (!RepeatGroup(it.rep, [&] { return Run(i + 1, end); }, [&] { return std::pair(sink.progress, next); }))
+            return false;
           i = end - 1;
           break;
         }
@@ -1088,13 +1101,8 @@ struct Reader {
           break;
         case Op::Group: {
           auto end = static_cast<std::size_t>(it.a);
-          for (int r = 0; r < it.rep; ++r) {
-            std::size_t before = pos, used = next;
-            if (!Run(i + 1, end))
-              return false;
-            if (pos == before && next == used)
-              break;
-          }
+          if (!RepeatGroup(it.rep, [&] { return Run(i + 1, end); }, [&] { return std::pair(pos, next); }))
+            return false;
           i = end - 1;
           break;
         }
