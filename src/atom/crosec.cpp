@@ -103,18 +103,27 @@ Fallback ShellModel(int Z, double& sd, double& sq) {
   const double lambdaM3d = edgeWave(3, s[3]);
   const double lambdaN = edgeWave(4, s[4]);
 
-  double kSum = 0, kQuad = 0, lSum = 0, lQuad = 0, mSum = 0, nSum = 0;
+  // Subshells 1s 2s 2p 3s 3p 3d 4s 4p: the longest wave each absorbs, and
+  // the hydrogen-like edge that x = lambda / edge is taken against.
   static constexpr std::array<int, 8> capacity = {2, 2, 6, 2, 6, 10, 2, 6};
+  const std::array<double, 8> reach = {lambdaKf, lambdaL, lambdaL, lambdaM, lambdaM, lambdaM3d, lambdaN, lambdaN};
+  const std::array<double, 8> edge = {lambdaK, lambdaL, lambdaL, lambdaM, lambdaM, lambdaM3d, lambdaN, lambdaN};
+
+  double kSum = 0, kQuad = 0, lSum = 0, lQuad = 0, mSum = 0, nSum = 0;
   int placed = 0;
   for (int sub = 0; sub < 8 && placed < Z; ++sub) {
-    int electrons = std::min(capacity[static_cast<std::size_t>(sub)], Z - placed);
+    const auto idx = static_cast<std::size_t>(sub);
+    int electrons = std::min(capacity[idx], Z - placed);
     placed += electrons;
+    if (!(lambda <= reach[idx])) {
+      if (sub == 7)
+        return Fallback::LongWave;  // N 4p: beyond its edge the model has no answer
+      continue;
+    }
     const double N = electrons;
+    const double x = lambda / edge[idx];
     switch (sub) {
       case 0: {  // K 1s
-        if (!(lambda <= lambdaKf))
-          break;
-        double x = lambda / lambdaK;
         double H = lambda >= lambdaK ? StobbeBeyondK(lambda, lambdaK) : Stobbe(1, x);
         double base = k128_3 * prefix * x * x * x * H;
         double ck = 1.0 + 0.4 * (1.0 - 2.0 * x) * q +
@@ -125,9 +134,6 @@ Fallback ShellModel(int Z, double& sd, double& sq) {
       }
       case 1:
       case 2: {  // L 2s, 2p
-        if (!(lambda <= lambdaL))
-          break;
-        double x = lambda / lambdaL;
         double H = Stobbe(2, x);
         double cl = 1.0 + 0.4 * (1.0 - 2.0 * x) * q;
         double base, quad;
@@ -144,9 +150,6 @@ Fallback ShellModel(int Z, double& sd, double& sq) {
       }
       case 3:
       case 4: {  // M 3s, 3p
-        if (!(lambda <= lambdaM))
-          break;
-        double x = lambda / lambdaM;
         double H = Stobbe(3, x);
         double x2 = x * x, x3 = x2 * x;
         if (sub == 3)
@@ -156,26 +159,17 @@ Fallback ShellModel(int Z, double& sd, double& sq) {
         break;
       }
       case 5: {  // M 3d
-        if (!(lambda <= lambdaM3d))
-          break;
-        double x = lambda / lambdaM3d;
         double x2 = x * x;
         mSum += N * k2048_5 * prefix * x2 * x2 * x * (48.0 * x2 + 46.0 * x + 5.0) * Stobbe(3, x);
         break;
       }
       case 6: {  // N 4s
-        if (!(lambda <= lambdaN))
-          break;
-        double x = lambda / lambdaN;
         double x2 = x * x, x3 = x2 * x, x4 = x2 * x2, x5 = x4 * x;
         nSum += N * k8192_9 * prefix * x3 *
                 (320.0 * x5 + k2944_3 * x4 + 1024.0 * x3 + 424.0 * x2 + 69.0 * x + 3.0) * Stobbe(4, x);
         break;
       }
-      case 7: {  // N 4p: beyond its edge the model has no answer
-        if (!(lambda <= lambdaN))
-          return Fallback::LongWave;
-        double x = lambda / lambdaN;
+      case 7: {  // N 4p
         double x2 = x * x, x3 = x2 * x, x4 = x2 * x2;
         nSum += N * k8192_15 * prefix * x4 *
                 (2112.0 * x4 + 6016.0 * x3 + 5304.0 * x2 + 1400.0 * x + 75.0) * Stobbe(4, x);
