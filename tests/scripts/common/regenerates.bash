@@ -1,0 +1,29 @@
+# Sourced by the scripts that check a shipped data file against the output
+# of its generator in tools/. Expects $src, the source directory.
+
+py=/usr/bin/python3
+
+# needs_python MODULES WHAT: ends the test as skipped (exit 0) unless the
+# Debian python imports MODULES ("a, b"); WHAT names their packages. Then
+# makes $tmp, the generators' output directory, removed at exit.
+needs_python() {
+    if ! [ -x "$py" ] || ! "$py" -c "import $1" 2>/dev/null; then
+        echo "SKIP: $2 not installed"
+        exit 0
+    fi
+    tmp=$(mktemp -d)
+    trap 'rm -rf "$tmp"' EXIT
+}
+
+# regenerates NAME: tools/make_NAME.py writes data/NAME.zyt again, byte for
+# byte; returns 1 where it does not. A generator that fails ends the test.
+regenerates() {
+    PYTHONDONTWRITEBYTECODE=1 "$py" "$src/tools/make_$1.py" "$tmp" || exit
+    if cmp -s "$tmp/$1.zyt" "$src/data/$1.zyt"; then
+        echo "ok: data/$1.zyt"
+    else
+        echo "FAIL: data/$1.zyt differs from the output of tools/make_$1.py"
+        diff "$src/data/$1.zyt" "$tmp/$1.zyt" | head -20 || true
+        return 1
+    fi
+}
