@@ -30,12 +30,14 @@ components of 20 positions), micas (Al/Si disorder).
 Usage: make_coord.py [output directory]   (default: data/ beside tools/)
 """
 import math
-import os
 import sys
 import textwrap
 from dataclasses import dataclass, field
 
 import gemmi
+
+sys.dont_write_bytecode = True  # keep tools/ free of caches
+import data_file  # noqa: E402
 
 MAX_COMPONENTS = 10
 MAX_POSITIONS = 20
@@ -476,11 +478,7 @@ def render():
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    outdir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
-    text = render()
-    with open(os.path.join(outdir, "coord.zyt"), "w", encoding="ascii", newline="\n") as f:
-        f.write(text)
+    data_file.write("coord.zyt", render())
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ import sys
 
 sys.dont_write_bytecode = True  # keep tools/ free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import data_file  # noqa: E402
 import make_coord  # noqa: E402
 
 GROUP_WIDTH = 10
@@ -63,10 +64,7 @@ def render():
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    outdir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
-    with open(os.path.join(outdir, "group.zyt"), "w", encoding="ascii", newline="\n") as f:
-        f.write(render())
+    data_file.write("group.zyt", render())
 
 
 if __name__ == "__main__":

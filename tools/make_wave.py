@@ -9,10 +9,12 @@ xraydb's tables (Elam et al.) are not used here: their Cu K-alpha1, for one, is
 
 Usage: make_wave.py [output directory]   (default: data/ beside tools/)
 """
-import os
 import sys
 
 import xraylib
+
+sys.dont_write_bytecode = True  # keep tools/ free of caches
+import data_file  # noqa: E402
 
 # CODATA 2018 value of h*c, in keV * Angstrom.
 HC_KEV_A = 12.398419843320026
@@ -70,10 +72,7 @@ def render():
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    outdir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
-    with open(os.path.join(outdir, "wave.zyt"), "w", encoding="ascii", newline="\n") as f:
-        f.write(render())
+    data_file.write("wave.zyt", render())
 
 
 if __name__ == "__main__":
