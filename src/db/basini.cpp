@@ -14,19 +14,6 @@ namespace zyt {
 
 namespace {
 
-// Upper case as the sort key has it: Latin a..z and the code page 866
-// lower-case Cyrillic letters.
-unsigned char KeyChar(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (u >= 'a' && u <= 'z')
-    return static_cast<unsigned char>(u - 32);
-  if (u >= 160 && u <= 175)
-    return static_cast<unsigned char>(u - 32);
-  if (u >= 224 && u <= 239)
-    return static_cast<unsigned char>(u - 80);
-  return u;
-}
-
 // Stable insertion sort of the first n entries. The order is sorted as a
 // permutation first and applied once, so each step moves one integer rather
 // than a name; `before(i, j)` tells whether entry i must stand in front of
@@ -77,11 +64,12 @@ void Sort_ABC(std::span<char> names, int width, int n, std::span<int> lines) {
   n = std::min(n, Capacity(names, width, lines));
   if (n < 2 || width < 1 || width > kMaxWidth || n > kMaxSort)
     return;
-  // The keys are upper-cased once.
-  static unsigned char keys[kMaxSort * kMaxWidth];
+  // The keys are upper-cased once (Latin and code page 866 Cyrillic).
+  static char keys[kMaxSort * kMaxWidth];
   auto w = static_cast<std::size_t>(width);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(n) * w; ++i)
-    keys[i] = KeyChar(names[i]);
+  std::memcpy(keys, names.data(), static_cast<std::size_t>(n) * w);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+    Case(std::span<char>(keys + i * w, w), 0);
   InsertionSort(names.data(), width, n, lines.data(), [w](int a, int b) {
     return std::memcmp(keys + static_cast<std::size_t>(b) * w, keys + static_cast<std::size_t>(a) * w, w) > 0;
   });
