@@ -50,31 +50,22 @@ double StobbeBeyondK(double lambda, double lambdaK) {
 
 enum class Fallback { None, Screening, Range, LongWave, Weight };
 
+// Line 1 of the warning names the element in the middle of the reason;
+// lines 2 and 3 are the same for every reason.
 void WarnFallback(Fallback why, std::string_view name) {
-  switch (why) {
-    case Fallback::Screening:
-      WriteMessage("('CROSEC: unknown screening constants for element <',A,'>',/,/,"
-                   "'-- Using the dispersion corrections to evaluate Xi0!')",
-                   {name});
-      break;
-    case Fallback::Range:
-      WriteMessage("('CROSEC: chemical number of element <',A,'> not in range (6-54)',/,/,"
-                   "'-- Using the dispersion corrections to evaluate Xi0!')",
-                   {name});
-      break;
-    case Fallback::LongWave:
-      WriteMessage("('CROSEC: too long wave for element <',A,'>',/,/,"
-                   "'-- Using the dispersion corrections to evaluate Xi0!')",
-                   {name});
-      break;
-    case Fallback::Weight:
-      WriteMessage("('CROSEC: unknown weigth of element <',A,'>',/,/,"
-                   "'-- Using the dispersion corrections to evaluate Xi0!')",
-                   {name});
-      break;
-    case Fallback::None:
-      break;
-  }
+  struct Reason {
+    std::string_view before, after;
+  };
+  static constexpr Reason kReasons[] = {
+      {"", ""},
+      {"unknown screening constants for", ""},
+      {"chemical number of", " not in range (6-54)"},
+      {"too long wave for", ""},
+      {"unknown weigth of", ""},
+  };
+  const Reason& r = kReasons[static_cast<int>(why)];
+  WriteMessage("('CROSEC: ',A,' element <',A,'>',A,/,/,'-- Using the dispersion corrections to evaluate Xi0!')",
+               {r.before, name, r.after});
 }
 
 // Hydrogen-like shell model with screening constants s1..s5. Returns the
