@@ -1,10 +1,12 @@
 // The database directory and the reading of one database file, shared by the
 // readers of coord.zyt, atom.zyt and wave.zyt.
 #pragma once
+#include <algorithm>
 #include <initializer_list>
 #include <span>
 #include <string_view>
 
+#include "calc/state.h"
 #include "serve/format.h"
 #include "serve/text_file.h"
 
@@ -40,6 +42,18 @@ int DbDirLength();
 // directory when it holds the file, else the directory named by "ZYT".
 // Returns false when neither holds it; DbPath then names the path tried.
 bool FindDbDirectory(DbFileName& file);
+
+// Position (0-based) of the first of an index's counted entries named
+// `name`, compared as blank-padded texts; -1 when there is none. The count
+// is kept within the arrays whatever a caller stored.
+template <std::size_t W, std::size_t M>
+int FindEntry(const DatabaseIndex<W, M>& index, std::string_view name) {
+  int n = std::clamp(index.Count, 0, std::min(index.Max, static_cast<int>(M)));
+  for (int i = 0; i < n; ++i)
+    if (BlankEqual(index.Names[static_cast<std::size_t>(i)].view(), name))
+      return i;
+  return -1;
+}
 
 // A database file read line by line, each record held in State().WorkLine.
 class DbReader {

@@ -1,6 +1,5 @@
 // The material of a calculation: a structure of coord.zyt, an element of
 // atom.zyt, or a chemical formula with its density.
-#include <algorithm>
 #include <cstring>
 
 #include "calc/state.h"
@@ -15,20 +14,6 @@ namespace {
 
 constexpr int kCodeLen = 20;
 constexpr int kAmorphous = 8;
-
-template <std::size_t W, std::size_t M>
-int IndexCount(const DatabaseIndex<W, M>& index) {
-  return std::clamp(index.Count, 0, std::min(index.Max, static_cast<int>(M)));
-}
-
-template <std::size_t W, std::size_t M>
-bool InIndex(const DatabaseIndex<W, M>& index, std::string_view name) {
-  int n = IndexCount(index);
-  for (int i = 0; i < n; ++i)
-    if (BlankEqual(index.Names[static_cast<std::size_t>(i)].view(), name))
-      return true;
-  return false;
-}
 
 // A directory with a file name behind it, for the messages that name the
 // databases as "Coord.Zyt" and "Atom.Zyt".
@@ -271,7 +256,7 @@ void StructureReader::read(int header, std::span<char> codeText) {
 int ElementCheck(int n, const Text<4>* names) {
   const auto& atoms = State().atom;
   for (int k = 0; k < n; ++k)
-    if (!InIndex(atoms, names[k].view()))
+    if (FindEntry(atoms, names[k].view()) < 0)
       return k + 1;
   return 0;
 }
@@ -296,16 +281,13 @@ void RedCor(char* code, int /*choice*/, float& rho, int& error) {
   s.DwValue = {};
   s.DwTemp = {};
 
-  int count = IndexCount(s.coord);
-  for (int i = 0; i < count; ++i) {
-    if (BlankEqual(s.coord.Names[static_cast<std::size_t>(i)].view(), codeView)) {
-      StructureReader reader(file, codeView, rho, error);
-      reader.read(s.coord.Lines[static_cast<std::size_t>(i)], codeText);
-      return;
-    }
+  if (int i = FindEntry(s.coord, codeView); i >= 0) {
+    StructureReader reader(file, codeView, rho, error);
+    reader.read(s.coord.Lines[static_cast<std::size_t>(i)], codeText);
+    return;
   }
 
-  if (Lengh32(codeView) <= 4 && InIndex(s.atom, codeView.substr(0, 4))) {
+  if (Lengh32(codeView) <= 4 && FindEntry(s.atom, codeView.substr(0, 4)) >= 0) {
     s.nComp = 1;
     s.Elem[0] = codeView.substr(0, 4);
     s.nAtoms[0] = 1;

@@ -1,7 +1,5 @@
 // Wavelength of one calculation: the caller's own, or that of a
 // characteristic X-ray line read from wave.zyt.
-#include <algorithm>
-
 #include "calc/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
@@ -50,19 +48,14 @@ void RedWav(float& wave, int choice, int& error) {
   if (s.Line.blank())
     return NoWavelength(error);  // the selection would start at the line name
 
-  const auto& index = s.wave;
-  int count = std::clamp(index.Count, 0, std::min(index.Max, static_cast<int>(index.Names.size())));
-  int found = -1;
-  for (int i = 0; i < count && found < 0; ++i)
-    if (index.Names[static_cast<std::size_t>(i)].view() == s.Line.view())
-      found = i;
+  int found = FindEntry(s.wave, s.Line.view());
   if (found < 0)
     return fail(kNotFound);
 
   DbReader reader;
   if (!reader.open(file))
     return fail(kCannotOpen);
-  int header = index.Lines[static_cast<std::size_t>(found)];
+  int header = s.wave.Lines[static_cast<std::size_t>(found)];
   TextFile::Read r = reader.skip(header - 1);
   if (r == TextFile::Read::End)
     return fail(kNotFound);
