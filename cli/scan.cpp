@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <set>
 
 #include "derived.h"
@@ -56,8 +57,10 @@ std::string Label(const std::string& name, const Miller& m, int symmetry) {
   return name + "_" + HklText(m, symmetry, "_");
 }
 
-}  // namespace
-
+// The reflections of one scan point: all at once, or when one of them does
+// not exist at this wavelength, one by one so that the others still come
+// out. `base` has just computed the zero order of this point. A failure
+// other than an absent reflection sets `ierr` and `msg`.
 std::vector<std::optional<ReflexOut>> Reflections(const ZytCall& base, int& ierr,
                                                   std::vector<std::string>& msg) {
   std::vector<std::optional<ReflexOut>> out(base.hkl.size());
@@ -91,6 +94,54 @@ std::vector<std::optional<ReflexOut>> Reflections(const ZytCall& base, int& ierr
   return out;
 }
 
+}  // namespace
+
+bool ScanWavesFit(bool by_energy, double lo, double hi) {
+  for (double x : {lo, hi}) {
+    const double w = by_energy ? kHc / x : x;
+    if (!(w >= std::numeric_limits<float>::min() && w <= std::numeric_limits<float>::max()))
+      return false;
+  }
+  return true;
+}
+
+double ScanAbscissa(double lo, double hi, int points, int i) {
+  return points == 1 ? lo : lo + (hi - lo) * i / (points - 1);
+}
+
+ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy) {
+  ScanPoint p;
+  ZytCall& c = p.call;
+  c = from;
+  c.mode = i == 0 ? kModeNew : kModeNewWave;
+  c.wave = ToFloat(by_energy ? kHc / x : x, "scan wavelength");
+  c.line.fill(' ');
+  c.msg.fill(' ');
+  // Zero order first: it always gives back the material for the next point.
+  const std::vector<Miller> hkl = c.hkl;
+  c.hkl.clear();
+  Invoke(c);
+  c.hkl = hkl;
+  char where[64];
+  std::snprintf(where, sizeof where, by_energy ? "at %g keV" : "at %g Angstrom", x);
+  p.where = where;
+  if (c.ierr != 0) {
+    p.ierr = c.ierr;
+    p.failure = MessageBlock(c);
+    return p;
+  }
+  std::vector<std::string> msg = MessageBlock(c);
+  std::vector<std::string> rmsg;
+  p.reflex = Reflections(c, p.ierr, rmsg);
+  if (p.ierr != 0) {
+    p.failure = std::move(rmsg);
+    return p;
+  }
+  for (auto* m : {&msg, &rmsg})
+    if (!m->empty()) p.warnings.push_back(std::move(*m));
+  return p;
+}
+
 int RunScan(const ScanOptions& o) {
   const bool by_energy = o.from || o.to;
   const bool by_wave = o.wave_from || o.wave_to;
@@ -101,6 +152,8 @@ int RunScan(const ScanOptions& o) {
   if (!lo || !hi)
     throw UsageError(by_energy ? "--from and --to go together" : "--wave-from and --wave-to go together");
   if (!(*lo > 0) || !(*hi > 0)) throw UsageError("the scan range must be positive");
+  if (!ScanWavesFit(by_energy, *lo, *hi))
+    throw UsageError("the scan range gives wavelengths outside the 32-bit range");
   if (o.points < 1 || o.points > kMaxPoints)
     throw UsageError("--points must lie in 1.." + std::to_string(kMaxPoints));
 
@@ -123,39 +176,20 @@ int RunScan(const ScanOptions& o) {
   int repeated = 0;
   ZytCall prev;
   for (int i = 0; i < o.points; ++i) {
-    const double x = o.points == 1 ? *lo : *lo + (*hi - *lo) * i / (o.points - 1);
-    ZytCall c = i == 0 ? first : prev;
-    c.mode = i == 0 ? kModeNew : kModeNewWave;
-    c.wave = ToFloat(by_energy ? kHc / x : x, "scan wavelength");
-    c.line.fill(' ');
-    c.msg.fill(' ');
-    // Zero order first: it always gives back the material for the next point.
-    const std::vector<Miller> hkl = c.hkl;
-    c.hkl.clear();
-    Invoke(c);
-    c.hkl = hkl;
-    char where[64];
-    std::snprintf(where, sizeof where, by_energy ? "at %g keV" : "at %g Angstrom", x);
-    if (c.ierr != 0) {
-      PrintFailure(c.ierr, MessageBlock(c), std::string("scan ") + where);
+    const double x = ScanAbscissa(*lo, *hi, o.points, i);
+    const ScanPoint p = ComputeScanPoint(i == 0 ? first : prev, i, x, by_energy);
+    if (p.ierr != 0) {
+      PrintFailure(p.ierr, p.failure, "scan " + p.where);
       return kExitFailure;
     }
-    std::vector<std::string> msg = MessageBlock(c);
-    int ierr = 0;
-    std::vector<std::string> rmsg;
-    const auto refl = Reflections(c, ierr, rmsg);
-    if (ierr != 0) {
-      PrintFailure(ierr, rmsg, std::string("scan ") + where);
-      return kExitFailure;
+    for (const auto& m : p.warnings) {
+      if (warned.insert(m).second)
+        PrintWarning(m, p.where);
+      else
+        ++repeated;
     }
-    for (const auto* m : {&msg, &rmsg})
-      if (!m->empty()) {
-        if (warned.insert(*m).second)
-          PrintWarning(*m, where);
-        else
-          ++repeated;
-      }
 
+    const ZytCall& c = p.call;
     if (i == 0) {
       *out << "energy_keV,wavelength_A,xr0,xi0,delta,beta,edge_keV,edge_element";
       for (const auto& m : c.hkl)
@@ -169,7 +203,7 @@ int RunScan(const ScanOptions& o) {
          << FloatText(c.xr0) << ',' << FloatText(c.xi0) << ','
          << FloatText(static_cast<float>(z.delta)) << ',' << FloatText(static_cast<float>(z.beta))
          << ',' << FloatText(c.edge_e) << ',' << GetText(c.edge_elem);
-    for (const auto& r : refl) {
+    for (const auto& r : p.reflex) {
       if (!r) {
         *out << ",,,,,,,";
         continue;

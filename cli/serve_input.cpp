@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "options.h"
+#include "scan.h"
 
 namespace zytcli {
 
@@ -231,13 +232,8 @@ ScanRequest ScanRequestFromJson(const json& body) {
   s.lo = Number(*lo, by_energy ? "from" : "wave_from");
   s.hi = Number(*hi, by_energy ? "to" : "wave_to");
   if (!(s.lo > 0) || !(s.hi > 0)) Bad("the scan range must be positive");
-  // Every point's wavelength must be a positive 32-bit real; the range is
-  // monotonic, so its ends decide.
-  for (double x : {s.lo, s.hi}) {
-    const double w = by_energy ? kHc / x : x;
-    if (!(w >= std::numeric_limits<float>::min() && w <= std::numeric_limits<float>::max()))
-      Bad("the scan range gives wavelengths outside the 32-bit range");
-  }
+  if (!ScanWavesFit(by_energy, s.lo, s.hi))
+    Bad("the scan range gives wavelengths outside the 32-bit range");
   if (const json* v = Field(body, "points")) s.points = IntegerIn(*v, "points", 1, kMaxScanPoints);
   return s;
 }

@@ -1,18 +1,10 @@
 #include "serve_scan.h"
 
-#include <cstdio>
-
 #include "derived.h"
-#include "options.h"
 #include "report.h"
 #include "scan.h"
 
 namespace zytcli {
-
-namespace {
-constexpr int kModeNew = 0;
-constexpr int kModeNewWave = 3;
-}  // namespace
 
 ScanSeries ComputeScan(const ScanRequest& r) {
   ScanSeries s;
@@ -26,48 +18,27 @@ ScanSeries ComputeScan(const ScanRequest& r) {
   s.reflex.reserve(n);
   ZytCall prev;
   for (int i = 0; i < r.points; ++i) {
-    const double x = r.points == 1 ? r.lo : r.lo + (r.hi - r.lo) * i / (r.points - 1);
-    ZytCall c = i == 0 ? r.first : prev;
-    c.mode = i == 0 ? kModeNew : kModeNewWave;
-    c.wave = ToFloat(r.by_energy ? kHc / x : x, "scan wavelength");
-    c.line.fill(' ');
-    c.msg.fill(' ');
-    // Zero order first: it always gives back the material for the next point.
-    const std::vector<Miller> hkl = c.hkl;
-    c.hkl.clear();
-    Invoke(c);
-    c.hkl = hkl;
-    char where[64];
-    std::snprintf(where, sizeof where, r.by_energy ? "at %g keV" : "at %g Angstrom", x);
-    if (c.ierr != 0) {
-      s.ierr = c.ierr;
-      s.messages = MessageBlock(c);
-      s.failed_at = where;
+    const double x = ScanAbscissa(r.lo, r.hi, r.points, i);
+    ScanPoint p = ComputeScanPoint(i == 0 ? r.first : prev, i, x, r.by_energy);
+    if (p.ierr != 0) {
+      s.ierr = p.ierr;
+      s.messages = std::move(p.failure);
+      s.failed_at = p.where;
       return s;
     }
-    std::vector<std::string> msg = MessageBlock(c);
-    int ierr = 0;
-    std::vector<std::string> rmsg;
-    auto refl = Reflections(c, ierr, rmsg);
-    if (ierr != 0) {
-      s.ierr = ierr;
-      s.messages = rmsg;
-      s.failed_at = where;
-      return s;
-    }
-    for (const auto* m : {&msg, &rmsg}) {
-      if (m->empty()) continue;
+    for (auto& m : p.warnings) {
       bool seen = false;
-      for (const auto& w : s.warnings) seen = seen || w.lines == *m;
-      if (!seen) s.warnings.push_back({where, *m});
+      for (const auto& w : s.warnings) seen = seen || w.lines == m;
+      if (!seen) s.warnings.push_back({p.where, std::move(m)});
     }
+    const ZytCall& c = p.call;
     if (i == 0) s.material = c;
     s.wave.push_back(c.wave);
     s.xr0.push_back(c.xr0);
     s.xi0.push_back(c.xi0);
     s.edge_e.push_back(c.edge_e);
     s.edge_elem.push_back(GetText(c.edge_elem));
-    s.reflex.push_back(std::move(refl));
+    s.reflex.push_back(std::move(p.reflex));
     prev = c;
   }
   return s;

@@ -233,6 +233,15 @@ for r in rows[1:]:
     assert float(r[15]) > 0, r         # 111 does
 PYEOF
 
+# A range whose far end has no 32-bit wavelength is refused before any row.
+for range in "--from 5 --to 1e-45" "--wave-from 1e-50 --wave-to 1"; do
+  eval "set -- $range"
+  run badrange scan --code Si --points 3 "$@"
+  expect_rc badrange 2
+  expect_err badrange "the scan range gives wavelengths outside the 32-bit range"
+  [ -s badrange.out ] && fail "scan $range: rows written before the refusal"
+done
+
 # --- the installed program finds its installed data -------------------------
 cmake --install "$BUILD" --prefix "$WORK/prefix" >install.log 2>&1 || fail "install: $(cat install.log)"
 for f in bin/zyt lib/libzyt.so lib/libzyt_list.so include/zyt.h share/zyt/coord.zyt \
