@@ -34,10 +34,11 @@ void RedWav(float& wave, int choice, int& error) {
   constexpr std::string_view kCannotOpen = "(' \"',A,'\"',/,/,' - cannot open')";
   constexpr std::string_view kReadError = "(' \"',A,'\"',/,/,' - read error')";
   auto fail = [&](std::string_view tmpl) {
-    if (tmpl == kNotFound)
-      WriteDbMessage(tmpl, {file.path(), s.Line.view()});
-    else
-      WriteDbMessage(tmpl, {file.path()});
+    WriteDbMessage(tmpl, {file.path()});
+    error = 3;
+  };
+  auto notFound = [&] {
+    WriteDbMessage(kNotFound, {file.path(), s.Line.view()});
     error = 3;
   };
 
@@ -50,20 +51,18 @@ void RedWav(float& wave, int choice, int& error) {
 
   int found = FindEntry(s.wave, s.Line.view());
   if (found < 0)
-    return fail(kNotFound);
+    return notFound();
 
   DbReader reader;
   if (!reader.open(file))
     return fail(kCannotOpen);
   int header = s.wave.Lines[static_cast<std::size_t>(found)];
+  // The file ending before the header line means it changed since indexing.
   TextFile::Read r = reader.skip(header - 1);
+  if (r == TextFile::Read::Ok)
+    r = reader.next();
   if (r == TextFile::Read::End)
-    return fail(kNotFound);
-  if (r == TextFile::Read::Error)
-    return fail(kReadError);
-  r = reader.next();
-  if (r == TextFile::Read::End)
-    return fail(kNotFound);
+    return notFound();
   if (r == TextFile::Read::Error)
     return fail(kReadError);
   Text<1> mark;
