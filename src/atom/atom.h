@@ -6,6 +6,7 @@
 // component State().iComp (1-based): they read and fill
 // State().atomData[iComp - 1] and the per-element work record State().elem.
 #pragma once
+#include <array>
 #include <string_view>
 
 namespace zyt {
@@ -49,6 +50,13 @@ void DispersionCorrections(float A, int mD);
 // five wavelengths (Angstrom). Lowers nE to 10 when above. On failure writes
 // its message, sets ierr = 1 and g to zeros; leaves ierr alone on success.
 void DISINT(const float df1T[5], const float df2T[5], const float lambdaT[5], int& ierr);
+
+// Ranks five table points by their distance from the X-ray energy or
+// wavelength: sorts a copy of dist ascending (exchange sort) and, for each of
+// the first `ranks` sorted values, sets idx (0-based) to the largest point
+// whose distance equals it exactly, so two points at the same distance give
+// the later one twice. False when a sorted value matches no point (a NaN).
+bool RankByDistance(const std::array<float, 5>& dist, int ranks, std::array<int, 5>& idx);
 
 // Solves a * x = b for n unknowns by Gaussian elimination (rows exchanged
 // only below the threshold 1.0e-26). a is row-major with leading dimension

@@ -89,6 +89,24 @@ void DispersionCorrections(float /*A*/, int /*mD*/) {
   st.comp().df2 = static_cast<float>(df2);
 }
 
+bool RankByDistance(const std::array<float, 5>& dist, int ranks, std::array<int, 5>& idx) {
+  std::array<float, 5> sorted = dist;
+  for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t k = 0; k < 4 - i; ++k)
+      if (sorted[k] > sorted[k + 1])
+        std::swap(sorted[k], sorted[k + 1]);
+  for (int m = 0; m < ranks; ++m) {
+    const auto im = static_cast<std::size_t>(m);
+    idx[im] = -1;
+    for (std::size_t k = 0; k < 5; ++k)
+      if (dist[k] == sorted[im])
+        idx[im] = static_cast<int>(k);
+    if (idx[im] < 0)
+      return false;
+  }
+  return true;
+}
+
 void GAUSS(float* a, float* b, float* x, int lda, int n, int& status) {
   constexpr double kTiny = 1.0e-26;
   auto at = [&](int r, int c) -> float& { return a[(r - 1) * lda + (c - 1)]; };
@@ -148,32 +166,21 @@ void DISINT(const float df1T[5], const float df2T[5], const float lambdaT[5], in
 
   // Rank the table points by their distance in energy from the X-ray energy.
   double energy = PhotonEnergy();
-  std::array<float, 5> dist{}, sorted{};
-  for (int k = 0; k < 5; ++k)
-    dist[static_cast<std::size_t>(k)] =
-        static_cast<float>(std::abs(energy - static_cast<double>(kHc) / lambdaT[k]));
-  sorted = dist;
-  for (int i = 0; i < 4; ++i)
-    for (int k = 0; k < 4 - i; ++k)
-      if (sorted[static_cast<std::size_t>(k)] > sorted[static_cast<std::size_t>(k + 1)])
-        std::swap(sorted[static_cast<std::size_t>(k)], sorted[static_cast<std::size_t>(k + 1)]);
+  std::array<float, 5> dist{};
+  for (std::size_t k = 0; k < 5; ++k)
+    dist[k] = static_cast<float>(std::abs(energy - static_cast<double>(kHc) / lambdaT[k]));
   std::array<int, 5> idx{};
-  for (int m = 0; m < 5; ++m) {
-    for (int k = 0; k < 5; ++k)
-      if (dist[static_cast<std::size_t>(k)] == sorted[static_cast<std::size_t>(m)])
-        idx[static_cast<std::size_t>(m)] = k + 1;
-    if (idx[static_cast<std::size_t>(m)] == 0) {
-      WriteMessage("('DISINT/GAUSS: problem sorting',' tabular df1,df2 for <',A,'>')", {name});
-      ierr = 1;
-      return;
-    }
+  if (!RankByDistance(dist, 5, idx)) {
+    WriteMessage("('DISINT/GAUSS: problem sorting',' tabular df1,df2 for <',A,'>')", {name});
+    ierr = 1;
+    return;
   }
 
   // Odd rows fit df1, even rows df2, two rows per table point, nearest first.
   std::array<float, 100> a{};
   std::array<float, 10> rhs{}, sol{};
   for (int r = 1; r <= nE; ++r) {
-    int k = idx[static_cast<std::size_t>((r - 1) / 2)] - 1;
+    int k = idx[static_cast<std::size_t>((r - 1) / 2)];
     double ek = static_cast<double>(kHc) / lambdaT[k];
     bool realRow = (r % 2) == 1;
     rhs[static_cast<std::size_t>(r - 1)] = realRow ? df1T[k] : df2T[k];

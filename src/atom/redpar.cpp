@@ -105,20 +105,11 @@ class EntryReader {
 // table index matches a sorted distance, 2 for a zero determinant.
 int SolveAbsorption(double lambda, const std::array<float, 5>& waves, const std::array<float, 5>& mu,
                     float& c, float& d) {
-  std::array<float, 5> dist{}, sorted{};
+  std::array<float, 5> dist{};
   for (std::size_t i = 0; i < 5; ++i)
     dist[i] = static_cast<float>(std::abs(lambda - waves[i]));
-  sorted = dist;
-  for (std::size_t i = 0; i < 4; ++i)
-    for (std::size_t k = 0; k < 4 - i; ++k)
-      if (sorted[k] > sorted[k + 1])
-        std::swap(sorted[k], sorted[k + 1]);
-  std::array<int, 2> idx{-1, -1};
-  for (std::size_t m = 0; m < 2; ++m)
-    for (std::size_t i = 0; i < 5; ++i)
-      if (dist[i] == sorted[m])
-        idx[m] = static_cast<int>(i);
-  if (idx[0] < 0 || idx[1] < 0)
+  std::array<int, 5> idx{};
+  if (!RankByDistance(dist, 2, idx))
     return 1;
   double l1 = waves[static_cast<std::size_t>(idx[0])], mu1 = mu[static_cast<std::size_t>(idx[0])];
   double l2 = waves[static_cast<std::size_t>(idx[1])], mu2 = mu[static_cast<std::size_t>(idx[1])];
