@@ -26,16 +26,13 @@ constexpr const char* kSymmetryNames[8] = {
     "Rhombic",     "Monoclinic",           "Threeclinic",    "** Amorphous **",
 };
 
+// The physical constants are those of the record; pi and the angle factors
+// are computed.
 void SetConstants(Constants& k) {
+  k = Constants{};
   k.pi = 4.0f * std::atan(1.0f);
   k.deg = k.pi * 0.0055555557f;
   k.sec = k.deg * 0.00027777778f;
-  k.r0 = 2.81794e-5f;
-  k.compton = 0.0242631f;
-  k.rydberg = 0.001097373f;
-  k.hbar = 1.054573e-27f;
-  k.boltzmann = 1.380658e-16f;
-  k.avogadro = 6.0221367e+23f;
 }
 
 void NormaliseTexts(CalcState& st, char* code, float wave, int mode, int& symmetry) {
