@@ -2,7 +2,6 @@
 // driver and copies everything back, whatever happened in between. Nothing
 // thrown inside the library crosses this function.
 #include <cstring>
-#include <exception>
 
 #include "calc/finite.h"
 #include "calc/state.h"
@@ -112,9 +111,6 @@ extern "C" ZYT_EXPORT void ZYT_CALL ZYT(float* Wave, char* Line, int, char* Code
       }
     } catch (const zyt::StopRequest& stop) {
       ReportStop(stop.text.view());
-      *IERR = zyt::kStopCode;
-    } catch (const std::exception&) {
-      ReportStop("ZYT: internal error");
       *IERR = zyt::kStopCode;
     } catch (...) {
       ReportStop("ZYT: internal error");
