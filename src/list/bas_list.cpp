@@ -74,9 +74,10 @@ bool TryDirectory(std::string_view dir, std::string_view file) {
 bool LocateFile(std::string_view file) {
   ListState& st = Lister();
   if (!st.DbPath.blank()) {
-    ComposePath(std::string_view(st.DbPath.data(), static_cast<std::size_t>(std::clamp(st.DbDirLen, 0, kDbPathLen))),
-                file);
-    return true;
+    // A name that does not fit behind the directory kept is not found.
+    auto dir = static_cast<std::size_t>(std::clamp(st.DbDirLen, 0, kDbPathLen));
+    CopyText(st.DbPath.span().subspan(dir), file);
+    return dir + file.size() <= st.DbPath.size();
   }
   Text<kDbPathLen> program;
   Defpat(program.span());

@@ -151,6 +151,15 @@ TEST_F(SearchTest, LongDirectoryThatFitsIsUsed) {
   EXPECT_EQ(r.error, 0);
   EXPECT_EQ(r.names, (Names{"Deep"}));
   EXPECT_EQ(zyt::Lister().DbDirLen, 80 - static_cast<int>(file.size()));
+
+  // A longer name does not fit behind the directory kept: its path cut to
+  // 80 characters names another file, which is never opened.
+  zyt_test::WriteFile(dir + "/zzz.zy", "#Wrong\n");
+  r = Read("zzz.zyt");
+  EXPECT_EQ(r.error, 99);
+  EXPECT_TRUE(r.names.empty());
+  EXPECT_EQ(zyt::Lister().DbDirLen, 80 - static_cast<int>(file.size()));
+  EXPECT_EQ(zyt::Lister().DbPath.trimmed(), dir + "/");
 }
 
 }  // namespace
