@@ -150,8 +150,8 @@ int ListRequired(const CalcState& st, float rho) {
     for (int i = 1; i <= 6; ++i) {
       const auto ii = static_cast<std::size_t>(i - 1);
       if (st.LatNeed[ii] && !(st.Lattice[ii] > 0)) {
-        std::snprintf(item, sizeof item, "%d", i);
-        place("Lattice_constant" + std::string(item));
+        std::snprintf(item, sizeof item, "Lattice_constant%d", i);
+        place(item);
       }
     }
   }
