@@ -3,19 +3,10 @@
 # scan, the installed program; its numbers against the C API.
 # Arguments: source directory, build directory.
 set -u
-SRC=$(cd "$1" && pwd)
-BUILD=$(cd "$2" && pwd)
-ZYT="$BUILD/bin/zyt"
-PY=/usr/bin/python3
-[ -x "$PY" ] || PY=python3
-[ -x "$ZYT" ] || { echo "FAIL: $ZYT not built"; exit 1; }
+. "$1/tests/scripts/common/zyt_program.bash"
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
+enter_work_dir
 unset ZYT_DATA_DIR
-FAILS=0
-fail() { echo "FAIL: $*"; FAILS=$((FAILS + 1)); }
 
 # run NAME ARGS...: runs zyt, keeping stdout, stderr and the status.
 run() {

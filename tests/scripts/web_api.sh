@@ -3,43 +3,9 @@
 # malformed requests, a load test; start-up failures and a clean stop.
 # Arguments: source directory, build directory.
 set -u
-SRC=$(cd "$1" && pwd)
-BUILD=$(cd "$2" && pwd)
-ZYT="$BUILD/bin/zyt"
-PY=/usr/bin/python3
-[ -x "$PY" ] || PY=python3
-[ -x "$ZYT" ] || { echo "FAIL: $ZYT not built"; exit 1; }
-if "$ZYT" serve --port -1 2>&1 | grep -q "built without the web server"; then
-  echo "SKIP: zyt was built without cpp-httplib"
-  exit 0
-fi
-
-WORK=$(mktemp -d)
-PID=
-cleanup() {
-  [ -n "$PID" ] && kill "$PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-cd "$WORK"
-FAILS=0
-fail() { echo "FAIL: $*"; FAILS=$((FAILS + 1)); }
-
-# start_server LOG ARGS...: runs zyt serve in the background and waits until
-# it prints its address; sets PID and URL.
-start_server() {
-  local log=$1; shift
-  "$ZYT" serve "$@" >"$log.out" 2>"$log.err" &
-  PID=$!
-  URL=
-  for _ in $(seq 100); do
-    URL=$(sed -n 's/^zyt serve: \(http:.*\)$/\1/p' "$log.out")
-    [ -n "$URL" ] && return 0
-    kill -0 "$PID" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+. "$1/tests/scripts/common/zyt_program.bash"
+skip_without_server
+enter_work_dir
 
 start_server main --port 0 || { fail "the server did not start: $(cat main.err)"; exit 1; }
 case "$URL" in http://127.0.0.1:*) ;; *) fail "not on loopback by default: $URL" ;; esac

@@ -5,10 +5,7 @@
 # installs both. Set ZYT_SCREENSHOT=path to keep a picture of the page.
 # Arguments: source directory, build directory.
 set -u
-SRC=$(cd "$1" && pwd)
-BUILD=$(cd "$2" && pwd)
-ZYT="$BUILD/bin/zyt"
-[ -x "$ZYT" ] || { echo "FAIL: $ZYT not built"; exit 1; }
+. "$1/tests/scripts/common/zyt_program.bash"
 CHROMIUM=$(command -v chromium || command -v chromium-browser || true)
 if [ -z "$CHROMIUM" ]; then
   echo "SKIP: no chromium on PATH (apt-get install chromium)"
@@ -18,34 +15,15 @@ if [ ! -d "$SRC/tests/web/node_modules/playwright-core" ] || ! command -v node >
   echo "SKIP: playwright-core is not installed (cd tests/web && npm ci)"
   exit 0
 fi
-if "$ZYT" serve --port -1 2>&1 | grep -q "built without the web server"; then
-  echo "SKIP: zyt was built without cpp-httplib"
-  exit 0
-fi
+skip_without_server
 
 SHOT=
 [ -n "${ZYT_SCREENSHOT:-}" ] && SHOT=$(realpath -m "$ZYT_SCREENSHOT")
 
-WORK=$(mktemp -d)
-PID=
-cleanup() {
-  [ -n "$PID" ] && kill "$PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-cd "$WORK"
+enter_work_dir
 
 "$ZYT" calc --json --code Si --line Cu-Ka1 --hkl 4,0,0 >expect.json || { echo "FAIL: zyt calc"; exit 1; }
-"$ZYT" serve --port 0 >server.out 2>server.err &
-PID=$!
-URL=
-for _ in $(seq 100); do
-  URL=$(sed -n 's/^zyt serve: \(http:.*\)$/\1/p' server.out)
-  [ -n "$URL" ] && break
-  kill -0 "$PID" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$URL" ] || { echo "FAIL: the server did not start: $(cat server.err)"; exit 1; }
+start_server server --port 0 || { echo "FAIL: the server did not start: $(cat server.err)"; exit 1; }
 
 # Chromium keeps its profile and caches under HOME.
 export HOME="$WORK"
