@@ -75,13 +75,6 @@ TextFile::Read DbReader::next(int width) {
   return r;
 }
 
-TextFile::Read DbReader::skip() {
-  TextFile::Read r = file_.skip_line();
-  if (r == TextFile::Read::Ok)
-    ++line_;
-  return r;
-}
-
 TextFile::Read DbReader::skip(int n) {
   int skipped = 0;
   TextFile::Read r = file_.skip_lines(n, skipped);

@@ -59,17 +59,14 @@ int FindEntry(const DatabaseIndex<W, M>& index, std::string_view name) {
 class DbReader {
  public:
   bool open(const DbFileName& file);
-  void close() { file_.close(); }
   // Reads the next line cut or padded to `width` characters into the work
   // line (blank behind them). At the end of the file, or on a read error, the
   // work line keeps the last line read.
   TextFile::Read next(int width = 80);
-  // Passes over the next line without keeping it.
-  TextFile::Read skip();
+  // Same, passing over the comment lines (";" in column 1) of an entry.
+  TextFile::Read next_data();
   // Passes over the next n lines; Ok, or how the first missing line ended.
   TextFile::Read skip(int n);
-  // Same, skipping the comment lines (";" in column 1) of an entry.
-  TextFile::Read next_data();
   int line() const { return line_; }
 
  private:
