@@ -25,61 +25,18 @@
 #include <vector>
 
 #include "zyt.h"
+#include "zyt_request.h"
 
 extern char** environ;
 
 namespace {
 
-// The arguments of one ZYT call, kept between calls as a host keeps them:
-// modes 3 to 5 take back what the previous request returned.
-struct Request {
-  static constexpr int kMax = 10;
-  float wave = 0, rho = 0, lattice[6] = {};
-  char line[6], code[20];
-  int nReflex = 0, ih[kMax] = {}, ik[kMax] = {}, il[kMax] = {};
-  int symmetry = 0, mode = 0;
-  float qb[kMax] = {}, xr0 = 0, xi0 = 0;
-  float xrh[kMax] = {}, xid[kMax] = {}, xiq[kMax] = {}, prh[kMax] = {}, pid[kMax] = {}, piq[kMax] = {};
-  int nComp = 0, nAtoms[10] = {};
-  char elem[40];
-  float occup[10] = {}, poisson = 0, edgeE = 0;
-  char edgeElem[4];
-  char msg[20 * 80];
-  int ierr = 0;
-
-  Request(const char* material, const char* lineName) {
-    Pad(code, material);
-    Pad(line, lineName);
-    std::memset(elem, ' ', sizeof elem);
-    std::memset(edgeElem, ' ', sizeof edgeElem);
-  }
-  template <std::size_t N>
-  static void Pad(char (&dst)[N], const char* src) {
-    std::memset(dst, ' ', N);
-    std::memcpy(dst, src, std::min(std::strlen(src), N));
-  }
-  template <typename Range>
-  void reflections(const Range& hkl) {
-    nReflex = 0;
-    for (const auto& r : hkl) {
-      ih[nReflex] = r[0];
-      ik[nReflex] = r[1];
-      il[nReflex] = r[2];
-      ++nReflex;
-    }
-  }
-  void reflections(std::initializer_list<std::array<int, 3>> hkl) { reflections<decltype(hkl)>(hkl); }
-  int call() {
-    ZYT(&wave, line, 6, code, 20, &rho, lattice, &nReflex, ih, ik, il, &symmetry, &mode, qb, &xr0, &xi0, xrh,
-        xid, xiq, prh, pid, piq, &nComp, elem, 4, nAtoms, occup, &poisson, &edgeE, edgeElem, 4, msg, 80, &ierr);
-    return ierr;
-  }
-};
+using Request = zyt_test::ZytRequest;
 
 bool Failed(benchmark::State& state, const Request& r) {
   if (r.ierr == 0)
     return false;
-  std::string text = "IERR " + std::to_string(r.ierr) + ": " + std::string(r.msg, 80);
+  std::string text = "IERR " + std::to_string(r.ierr) + ": " + r.message();
   state.SkipWithError(text.c_str());
   return true;
 }

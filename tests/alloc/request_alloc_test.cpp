@@ -5,7 +5,6 @@
 // operator new is counted.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "zyt.h"
+#include "zyt_request.h"
 
 namespace {
 bool g_counting = false;
@@ -77,40 +77,17 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-struct Request {
-  float wave = 0, rho = 0, lattice[6] = {};
-  char line[6], code[20];
-  int nReflex = 0, ih[10] = {}, ik[10] = {}, il[10] = {};
-  int symmetry = 0, mode = 0;
-  float qb[10] = {}, xr0 = 0, xi0 = 0;
-  float xrh[10] = {}, xid[10] = {}, xiq[10] = {}, prh[10] = {}, pid[10] = {}, piq[10] = {};
-  int nComp = 0, nAtoms[10] = {};
-  char elem[40];
-  float occup[10] = {}, poisson = 0, edgeE = 0;
-  char edgeElem[4];
-  char msg[20 * 80];
-  int ierr = 0;
-
-  Request(const char* material, const char* lineName, int h, int k, int l) {
-    Pad(code, material);
-    Pad(line, lineName);
-    std::memset(elem, ' ', sizeof elem);
-    std::memset(edgeElem, ' ', sizeof edgeElem);
-    ih[0] = h, ik[0] = k, il[0] = l;
-    nReflex = 1;
+// A request with one reflection whose call() counts what it allocates.
+struct Request : zyt_test::ZytRequest {
+  Request(const char* material, const char* lineName, int h, int k, int l)
+      : ZytRequest(material, lineName) {
+    reflections({{h, k, l}});
   }
-  template <std::size_t N>
-  static void Pad(char (&dst)[N], const char* src) {
-    std::memset(dst, ' ', N);
-    std::memcpy(dst, src, std::min(std::strlen(src), N));
-  }
-  std::string message() const { return std::string(msg, 80); }
   // Runs the request and returns the allocations it made.
   long call() {
     g_allocations = 0;
     g_counting = true;
-    ZYT(&wave, line, 6, code, 20, &rho, lattice, &nReflex, ih, ik, il, &symmetry, &mode, qb, &xr0, &xi0, xrh,
-        xid, xiq, prh, pid, piq, &nComp, elem, 4, nAtoms, occup, &poisson, &edgeE, edgeElem, 4, msg, 80, &ierr);
+    ZytRequest::call();
     g_counting = false;
     return g_allocations;
   }
@@ -172,9 +149,7 @@ TEST_F(RequestAllocation, ScanAndRepeatedRequests) {
   Request ten("Si", "Cu-Ka1", 1, 1, 1);
   const int hkl[10][3] = {{1, 1, 1}, {2, 2, 0}, {3, 1, 1}, {4, 0, 0}, {3, 3, 1},
                           {4, 2, 2}, {3, 3, 3}, {4, 4, 0}, {5, 3, 1}, {6, 2, 0}};
-  ten.nReflex = 10;
-  for (int j = 0; j < 10; ++j)
-    ten.ih[j] = hkl[j][0], ten.ik[j] = hkl[j][1], ten.il[j] = hkl[j][2];
+  ten.reflections(hkl);
   EXPECT_EQ(ten.call(), 0);
   EXPECT_EQ(ten.ierr, 0) << ten.message();
 }
