@@ -46,10 +46,10 @@ int ParseFormula(std::span<char> code) {
 // Reads the entry of the structure found at header line `header` of coord.zyt.
 class StructureReader {
  public:
-  StructureReader(const DbFileName& file, std::string_view code, float& rho, int& error)
+  StructureReader(const DbFileName& file, std::span<char> code, float& rho, int& error)
       : file_(file), codeText_(code), rho_(rho), error_(error) {}
 
-  void read(int header, std::span<char> codeText);
+  void read(int header);
 
  private:
   bool fail(std::string_view tmpl, std::initializer_list<FmtArg> rest, int code = 3);
@@ -59,9 +59,9 @@ class StructureReader {
 
   const DbFileName& file_;
   // The trimmed code, measured anew since the formula parser rewrites it.
-  std::string_view code() const { return Trimmed(codeText_); }
+  std::string_view code() const { return Trimmed(std::string_view(codeText_.data(), codeText_.size())); }
 
-  std::string_view codeText_;
+  std::span<char> codeText_;
   float& rho_;
   int& error_;
   DbReader reader_;
@@ -96,7 +96,7 @@ bool StructureReader::numbers(std::span<char> text, float* values, int count) {
   return err == 0 || fail(kReadError, {code()});
 }
 
-void StructureReader::read(int header, std::span<char> codeText) {
+void StructureReader::read(int header) {
   auto& s = State();
   auto& work = s.WorkLine;
   if (!reader_.open(file_)) {
@@ -182,7 +182,7 @@ void StructureReader::read(int header, std::span<char> codeText) {
       return;
     }
     // An amorphous material given by its code alone: the code is its formula.
-    if (ParseFormula(codeText) != 0) {
+    if (ParseFormula(codeText_) != 0) {
       Messages()(5) = Messages()(1).view();
       fail("('\"',A,'\"',/,/,'Syntax error is chemical formula: <',A,'>',/)", {code()}, 5);
       return;
@@ -282,8 +282,8 @@ void RedCor(char* code, int /*choice*/, float& rho, int& error) {
   s.DwTemp = {};
 
   if (int i = FindEntry(s.coord, codeView); i >= 0) {
-    StructureReader reader(file, codeView, rho, error);
-    reader.read(s.coord.Lines[static_cast<std::size_t>(i)], codeText);
+    StructureReader reader(file, codeText, rho, error);
+    reader.read(s.coord.Lines[static_cast<std::size_t>(i)]);
     return;
   }
 
