@@ -503,7 +503,8 @@
   function csvOf(s) {
     const head = ["energy_keV", "wavelength_A", "xr0", "xi0", "delta", "beta", "edge_keV", "edge_element"];
     for (const r of s.reflections) {
-      const t = r.hkl.join("_");
+      // As `zyt scan` labels them: h_k_i_l for hexagonal.
+      const t = hklText(r.hkl, s.symmetry).replace(/ /g, "_");
       for (const c of ["qb", "xrh", "xrh_phase", "xid", "xid_phase", "xiq", "xiq_phase"])
         head.push(`${c}_${t}`);
     }

@@ -23,9 +23,10 @@ SHOT=
 enter_work_dir
 
 "$ZYT" calc --json --code Si --line Cu-Ka1 --hkl 4,0,0 >expect.json || { echo "FAIL: zyt calc"; exit 1; }
+HEAD_CSV=$("$ZYT" scan --code Quartz --hkl 1,0,-1,1 --from 8 --to 9 --points 2 | head -1)
 start_server server --port 0 || { echo "FAIL: the server did not start: $(cat server.err)"; exit 1; }
 
 # Chromium keeps its profile and caches under HOME.
 export HOME="$WORK"
-ZYT_URL="$URL" ZYT_EXPECT="$WORK/expect.json" CHROMIUM="$CHROMIUM" \
+ZYT_URL="$URL" ZYT_EXPECT="$WORK/expect.json" ZYT_EXPECT_CSV_HEAD="$HEAD_CSV" CHROMIUM="$CHROMIUM" \
   SCREENSHOT="$SHOT" timeout 300 node "$SRC/tests/web/e2e.mjs"

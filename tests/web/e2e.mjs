@@ -2,7 +2,8 @@
 // message block; Si, Cu-Ka1, reflection 400 gives the numbers of
 // `zyt calc --json`; a scan draws its curves and marks the absorption edge.
 // Environment: ZYT_URL (the server), ZYT_EXPECT (the CLI's JSON for the Si
-// request), CHROMIUM (the browser), SCREENSHOT (optional PNG path).
+// request), ZYT_EXPECT_CSV_HEAD (the header line of `zyt scan` for Quartz
+// 1 0 -1 1), CHROMIUM (the browser), SCREENSHOT (optional PNG path).
 import { chromium } from "playwright-core";
 import { readFileSync } from "node:fs";
 
@@ -107,6 +108,17 @@ try {
       name: x.dataset.name, segments: (x.getAttribute("d").match(/[ML]/g) || []).length,
       moves: (x.getAttribute("d").match(/M/g) || []).length })));
   };
+  // The CSV of a hexagonal scan names its columns as `zyt scan` does (h k i l).
+  await material.fill("Quartz");
+  await hkl.fill("1 0 -1 1");
+  await scan(8, 9, 2);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#scan-status a.csv")]);
+  const csv = readFileSync(await download.path(), "utf8");
+  const head = csv.split("\n")[0];
+  check(head === process.env.ZYT_EXPECT_CSV_HEAD, `CSV header: ${head}`);
+  await material.fill("Si");
+  await hkl.fill("4 0 0");
+
   let curves = await scan(5, 30, 200);
   check(curves.length === 3, `scan curves: ${JSON.stringify(curves)}`);
   for (const c of curves) check(c.segments === 200 && c.moves === 1, `curve ${c.name}: ${c.segments} points`);
