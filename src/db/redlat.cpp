@@ -44,12 +44,8 @@ void RedLat(const char* code, std::array<int, 6>& latNeed, int& error) {
   if (missing > 0) {
     auto& m = Messages();
     std::string_view codeView(code, 20);
-    int n = std::max(Lengh32(codeView), 1);
-    Text<kMsgWidth> first;
-    std::size_t len = static_cast<std::size_t>(n);
-    first.assign(codeView.substr(0, len));
-    CopyText(first.span().subspan(len), ": Enter lattice constant(s): ");
-    m(1) = first.view();
+    auto n = static_cast<std::size_t>(std::max(Lengh32(codeView), 1));
+    WriteMessage("(A,': Enter lattice constant(s): ')", {codeView.substr(0, n)});
     m(2).clear();
     m(3 + missing).clear();
     m(4 + missing) = "Incomplete structures cannot be used with this version of Zyt!";
