@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "atom/atom.h"
 #include "calc/state.h"
+#include "db/db_file.h"
 #include "serve/message.h"
 #include "serve/stop.h"
 #include "serve/strings.h"
@@ -183,18 +183,12 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
     ierr = -3;
     return;
   }
-  int header = -1;
-  const int count = std::clamp(st.atom.Count, 0, static_cast<int>(st.atom.Names.size()));
-  for (int i = 0; i < count; ++i) {
-    if (std::memcmp(st.atom.Names[static_cast<std::size_t>(i)].data(), elem.data(), 4) == 0) {
-      header = st.atom.Lines[static_cast<std::size_t>(i)];
-      break;
-    }
-  }
-  if (header < 0) {
+  const int entry = FindEntry(st.atom, name);
+  if (entry < 0) {
     fail(3, "(' \"',A,'\"',/,/,' - element name <',A,'> - not found')");
     return;
   }
+  const int header = st.atom.Lines[static_cast<std::size_t>(entry)];
 
   // Step 3: open and skip to the line after the header.
   TextFile file;
