@@ -22,17 +22,6 @@ constexpr std::array<float, 5> kStandardWaves = {2.28962f, 1.93597f, 1.54052f, 0
 // How a reading step ended; anything but Ok ends the entry with code 3.
 enum class Got { Ok, End, Bad };
 
-// Blanks the file name out of DbPath when the reader returns, however it
-// returns.
-struct PathGuard {
-  CalcState& st;
-  int dirLen;
-  ~PathGuard() {
-    for (int i = dirLen; i < 80; ++i)
-      st.DbPath[static_cast<std::size_t>(i)] = ' ';
-  }
-};
-
 // Reads the records of one entry through the work line.
 class EntryReader {
  public:
@@ -156,10 +145,8 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
   const std::string_view name = elem.view();
 
   // Step 1: the path of atom.zyt, blanked out of DbPath on every return.
-  const int dirLen = std::clamp(st.DbDirLen, 0, 80);
-  PathGuard guard{st, dirLen};
-  CopyText(st.DbPath.span().subspan(static_cast<std::size_t>(dirLen)), "atom.zyt");
-  const std::string_view path = st.DbPath.trimmed();
+  const DbFileName atomFile("atom.zyt");
+  const std::string_view path = atomFile.path();
 
   auto fail = [&](int errCode, std::string_view tmpl) {
     WriteMessage(tmpl, {path, name});
@@ -192,7 +179,7 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
 
   // Step 3: open and skip to the line after the header.
   TextFile file;
-  if (!file.open_read(path)) {
+  if (!atomFile.fits() || !file.open_read(path)) {
     WriteMessage("(' \"',A,'\"',/,/,' - open error')", {path});
     ierr = 3;
     return;

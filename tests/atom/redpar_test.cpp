@@ -445,6 +445,25 @@ TEST_F(RedParTest, MissingFile) {
   EXPECT_EQ(MessageLines(4), (std::vector<std::string>{PathLine(), "", " - open error", ""}));
 }
 
+TEST_F(RedParTest, DirectoryWithoutRoomForTheFileNameIsAnOpenError) {
+  // A directory that leaves room for only three characters of "atom.zyt":
+  // the cut path names another file, which must not be read as atom.zyt.
+  const std::string dir = dir_.dir();
+  ASSERT_LT(dir.size(), 76u);
+  const std::string prefix(80 - dir.size() - 3, 'a');
+  dir_.write(prefix + "ato", kFixture);
+  State().DbPath = dir + prefix;
+  State().DbDirLen = static_cast<int>(dir.size() + prefix.size());
+  State().Elem[0] = "Si";
+  int ierr = 0;
+  zyt::RedPar("Material-20-chars   ", density_, weight_, ierr);
+  EXPECT_EQ(ierr, 3);
+  EXPECT_EQ(Atom().Z, 0);  // nothing was read
+  // The path fills line 1 of the message; the directory stays without the name.
+  EXPECT_EQ(MessageLines(1)[0].substr(0, dir.size() + 2), " \"" + dir);
+  EXPECT_EQ(State().DbPath.trimmed(), dir + prefix);
+}
+
 TEST_F(RedParTest, FileShorterThanTheIndexSays) {
   Load("#Si\n1 1 1 2\n");
   State().atom.Lines[0] = 50;
