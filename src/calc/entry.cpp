@@ -108,6 +108,11 @@ extern "C" ZYT_EXPORT void ZYT_CALL ZYT(float* Wave, char* Line, int, char* Code
         zyt::Zyt1(Lattice, *Wave, Code, *Rho, *nReflex, IH, IK, IL, *Symmetry, *Mode, out, *xr0, *xi0, *IERR);
         if (*IERR == 0)
           zyt::ResultsFinite(*nReflex, out, *xr0, *xi0, *Wave, *Rho, Lattice, *IERR);
+      } else if (*Mode == -1) {
+        // The reload still takes place on the next request, and -1 comes
+        // back as 0, as for every other request.
+        zyt::State().coord.Loaded = 0;
+        *Mode = 0;
       }
     } catch (const zyt::StopRequest& stop) {
       ReportStop(stop.text.view());

@@ -56,6 +56,12 @@ TEST_F(NonFinite, ArgumentIsRefusedAndNamed) {
     EXPECT_EQ(call.message(2), "");
     EXPECT_EQ(call.message(3), c.line3);
   }
+  // A refused reload request still returns its mode as 0.
+  zyt_test::CalcCall reload(kNaN, "Si");
+  reload.mode = -1;
+  EXPECT_EQ(reload.run(zyt), 30);
+  EXPECT_EQ(reload.mode, 0);
+
   // The library goes on as before.
   zyt_test::CalcCall ok(1.5405f, "Si");
   ok.reflections({{2, 2, 0}});
