@@ -292,6 +292,29 @@ def test_calls_from_threads_are_serialised():
     assert got == [expected] * 80
 
 
+def test_listing_failures_from_threads_keep_their_messages():
+    """A failed listing's lines come from the lister's error file, which a
+    successful listing of another thread removes."""
+    got = []
+
+    def fail():
+        for _ in range(500):
+            try:
+                zyt.list_names("atom", 1)
+            except zyt.ZytError as e:
+                got.append(e.lines[:1])
+
+    def succeed():
+        for _ in range(500):
+            zyt.list_names("group")
+    threads = [threading.Thread(target=f) for f in (fail, succeed, fail, succeed)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert got == [["Conflicting material selection filters specified,"]] * 1000
+
+
 def test_finds_the_build_tree_by_itself(tmp_path):
     """Without any environment the module finds the libraries and data of
     the build tree beside it."""

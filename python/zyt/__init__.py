@@ -295,9 +295,9 @@ def calc(code=None, hkl=None, *, line=None, wave=None, energy=None, rho=0.0, lat
 def list_names(file, xkey=0, fkey=0, ckey=0):
     """The names a database file holds ("coord", "atom", "wave", "group"),
     sorted as the lister sorts them; the keys filter coord.zyt."""
-    ierr, names = _native.list_raw(str(file), int(xkey), int(fkey), int(ckey))
+    ierr, names, messages = _native.list_raw(str(file), int(xkey), int(fkey), int(ckey))
     if ierr != 0:
-        raise ZytError(ierr, _native.list_error_messages(), f"listing {file}")
+        raise ZytError(ierr, messages, f"listing {file}")
     return names
 
 

@@ -185,7 +185,7 @@ class Call:
 
 def list_raw(db_file, xkey, fkey, ckey):
     """ZYT_LIST with a buffer that grows until every name fits.
-    Returns (ierr, names)."""
+    Returns (ierr, names, the lister's message lines on a failure)."""
     lib = _load("libzyt_list.so")
     raw = db_file.encode("latin-1")
     buf_file = ctypes.create_string_buffer(raw, max(len(raw), 1))
@@ -199,18 +199,20 @@ def list_raw(db_file, xkey, fkey, ckey):
         with list_lock:
             lib.ZYT_LIST(buf_file, len(raw), keys[0], keys[1], keys[2], names, NAME_LEN,
                          max_names, count, ierr)
+            # Another thread's next listing rewrites or removes the file.
+            messages = _list_error_messages() if ierr.value != 0 else []
         # Error 10: more names than room; the count then only says "more".
         if ierr.value == 10 and count.value > capacity and capacity < (1 << 20):
             capacity *= 4
             continue
         if ierr.value != 0:
-            return ierr.value, []
+            return ierr.value, [], messages
         data = names.raw
         return 0, [get_text(data[k * NAME_LEN:(k + 1) * NAME_LEN])
-                   for k in range(min(count.value, capacity))]
+                   for k in range(min(count.value, capacity))], []
 
 
-def list_error_messages():
+def _list_error_messages():
     """The lister's messages, from its error file in the current directory."""
     try:
         with open("Zyt_list.err", "rb") as f:
