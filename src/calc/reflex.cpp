@@ -8,7 +8,7 @@
 
 #include "atom/atom.h"
 #include "calc/bragan.h"
-#include "calc/state.h"
+#include "core/state.h"
 #include "calc/zyt1.h"
 #include "serve/message.h"
 

@@ -9,7 +9,7 @@
 
 #include "atom/atom.h"
 #include "calc/lattice.h"
-#include "calc/state.h"
+#include "core/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
 #include "serve/message.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "calc/state.h"
+#include "core/state.h"
 #include "calc/zyt1.h"
 #include "serve/message.h"
 #include "test_support.h"

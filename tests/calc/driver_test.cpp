@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/state.h"
+#include "core/state.h"
 #include "calc/zyt1.h"
 #include "serve/message.h"
 #include "serve/stop.h"

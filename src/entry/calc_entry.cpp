@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "calc/finite.h"
-#include "calc/state.h"
+#include "core/state.h"
 #include "calc/zyt1.h"
 #include "serve/message.h"
 #include "serve/stop.h"
