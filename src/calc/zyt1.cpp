@@ -19,8 +19,6 @@ namespace zyt {
 
 namespace {
 
-constexpr int kCodeLen = 20;
-
 constexpr const char* kSymmetryNames[8] = {
     "Cubic",       "Hexagonal/Threegonal", "Tetragonal",     "Threegonal(Rhombohedral)",
     "Rhombic",     "Monoclinic",           "Threeclinic",    "** Amorphous **",

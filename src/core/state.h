@@ -6,12 +6,11 @@
 #include <array>
 
 #include "core/db_index.h"
+#include "core/material.h"
 #include "serve/text.h"
 
 namespace zyt {
 
-constexpr int kMaxComp = 10;
-constexpr int kMaxPos = 20;
 constexpr int kMaxEdges = 16;
 
 // Physical constants, set by the driver at the start of every request.

@@ -10,9 +10,6 @@ namespace zyt {
 
 namespace {
 
-constexpr int kCodeLen = 20;
-constexpr int kAmorphous = 8;
-
 Text<4>* ElemNames() {
   static_assert(sizeof(CalcState::Elem) == 4 * kMaxComp, "element names must be contiguous");
   return State().Elem.data();
@@ -130,8 +127,8 @@ void StructureReader::read(int header) {
     if (!next())
       return;
     int found = N_column(work.span());
-    static constexpr int kNeeded[8] = {1, 2, 2, 2, 3, 4, 6, 0};
-    bool ok = symmetry == 1 ? (found == 1 || found == 2) : found == kNeeded[symmetry - 1];
+    bool ok = symmetry == 1 ? (found == 1 || found == 2)
+                            : found == kLatticeCount[static_cast<std::size_t>(symmetry)];
     if (!ok) {
       fail("('\"',A,'\"',/,/,A,' - wrong number of lattice',' constants (',I1,')')", {code(), found});
       return;

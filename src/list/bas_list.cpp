@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "core/material.h"
 #include "list/list_state.h"
 #include "serve/format.h"
 #include "serve/line_reader.h"
@@ -18,14 +19,8 @@ namespace zyt {
 
 namespace {
 
-constexpr int kMaxComponents = 10;
-constexpr int kMaxCoords = 20;
 constexpr int kEntryLineWidth = 80;
 constexpr int kMaxNameWidth = 20;
-constexpr int kAmorphous = 8;
-
-// Numbers required on the lattice line by symmetry code (code 1 also takes 2).
-constexpr std::array<int, 9> kLatticeCount{0, 1, 2, 2, 2, 3, 4, 6, 0};
 
 // A message line holds at most 78 characters (MESSAGE refuses longer ones and
 // would turn the error into a stop), so a long path is cut to what fits
@@ -123,9 +118,9 @@ Verdict Reader::scan_structure() {
   }
   if (sym == 0)
     sym = 1;
-  if (n > kMaxComponents) {
+  if (n > kMaxComp) {
     WriteMessage(R"T(('"',A,'"',/,/,A,' - number of components >',I3))T",
-                 {path_quoted(), trimmed_name(), kMaxComponents});
+                 {path_quoted(), trimmed_name(), kMaxComp});
     return fail(kListComponents);
   }
   if (n == 0 && sym != kAmorphous)
@@ -174,9 +169,9 @@ Verdict Reader::scan_structure() {
     float occupation = 0;
     if (FormatRead(ln.view(), "(I3,G12.5)", {atoms, occupation}) != 0)
       return structure_read_error();
-    if (atoms < 1 || (atoms > kMaxCoords && sym != kAmorphous)) {
+    if (atoms < 1 || (atoms > kMaxPos && sym != kAmorphous)) {
       WriteMessage(R"T(('"',A,'"',/,/,A,' - number of coords for',' component ',I2,' not in the range [1-',I2,']'))T",
-                   {path_quoted(), trimmed_name(), k, kMaxCoords});
+                   {path_quoted(), trimmed_name(), k, kMaxPos});
       return fail(kListCoords);
     }
     if ((occupation < 0 || occupation > 100) && incomplete(v))
