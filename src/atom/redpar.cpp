@@ -23,8 +23,6 @@ enum class Got { Ok, End, Bad };
 // Reads the records of one entry through the work line.
 class EntryReader {
  public:
-  EntryReader() = default;
-
   bool open(const DbFileName& file) { return in_.open(file); }
   // Next line, comments skipped.
   Got next() { return Convert(in_.next_data()); }

@@ -19,7 +19,6 @@ namespace zyt {
 
 namespace {
 
-constexpr int kEntryLineWidth = 80;
 constexpr int kMaxNameWidth = 20;
 
 // A message line holds at most 78 characters (MESSAGE refuses longer ones and
@@ -53,7 +52,7 @@ enum class Verdict { Pass, List, Error };
 
 // One pass over a database file.
 struct Reader {
-  Text<kEntryLineWidth> ln;
+  LineReader::Line ln;
   LineReader file{ln};
   std::string_view path;  // the file's path, as it appears in messages
   Text<kMaxNameWidth> name;

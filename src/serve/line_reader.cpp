@@ -15,8 +15,8 @@ bool LineReader::open(std::string_view path) {
 }
 
 TextFile::Read LineReader::next(int width) {
-  char buf[kDbPathLen];
-  auto len = static_cast<std::size_t>(std::clamp(width, 1, kDbPathLen));
+  char buf[kLineWidth];
+  auto len = static_cast<std::size_t>(std::clamp(width, 1, kLineWidth));
   TextFile::Read r = file_.read_fixed(buf, len);
   if (r == TextFile::Read::End)
     return r;

@@ -11,9 +11,12 @@
 
 namespace zyt {
 
+// Longest record a database reader takes from a line.
+constexpr int kLineWidth = 80;
+
 class LineReader {
  public:
-  using Line = Text<kDbPathLen>;
+  using Line = Text<kLineWidth>;
   explicit LineReader(Line& line) : line_(line) {}
 
   // Opens the file for reading. A file whose name does not fit behind its
@@ -26,7 +29,7 @@ class LineReader {
   // line text, blank behind them. Every line counts, also one whose read
   // fails. At the end of the file, or on a read error, the line text keeps
   // the last line read.
-  TextFile::Read next(int width = kDbPathLen);
+  TextFile::Read next(int width = kLineWidth);
   // Same, passing over the comment lines (";" in column 1) and, when asked,
   // the blank lines.
   TextFile::Read next_data(bool skipBlank = false);
