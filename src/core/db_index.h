@@ -6,9 +6,21 @@
 #include <array>
 #include <string_view>
 
+#include "serve/platform.h"
 #include "serve/text.h"
 
 namespace zyt {
+
+// A file modified this recently may still be being written: what was read
+// from it is not kept for later requests.
+constexpr int kSettleSeconds = 2;
+
+// The file an index was built from. An index of a file that had not
+// settled is provisional: the next request builds it again.
+struct IndexSource {
+  FileIdentity file;
+  bool settled = false;
+};
 
 template <std::size_t W, std::size_t MaxCap>
 struct DatabaseIndex {
@@ -18,6 +30,7 @@ struct DatabaseIndex {
   int Max = static_cast<int>(MaxCap);
   int Loaded = 0;
   int Complete = 0;
+  IndexSource Source;
   static constexpr std::size_t width = W;
 };
 using CoordIndex = DatabaseIndex<20, 200>;
