@@ -207,10 +207,11 @@ TEST_F(ChangedDbTest, NextRequestReadsTheNewFile) {
     Fresh();
     const Result expected = c.ask.run();
     EXPECT_EQ(after, expected);
-    if (c.sameResult)
+    if (c.sameResult) {
       EXPECT_EQ(after, before);
-    else
+    } else {
       EXPECT_NE(after, before);
+    }
   }
 }
 
@@ -236,13 +237,40 @@ TEST_F(ChangedDbTest, FileJustWrittenIsReadAgainUntilSettled) {
   // Written now: the request may not keep the index or the entries, since a
   // writer may still be at work; an hour old, it keeps them.
   const Ask silicon{"Silicon", "Mo-Ka1", false};
+  auto keptAtoms = [] {
+    int n = 0;
+    for (const auto& k : State().kept.atoms)
+      n += k.tag.valid;
+    return n;
+  };
+  auto keptStructures = [] {
+    int n = 0;
+    for (const auto& k : State().kept.structures)
+      n += k.tag.valid;
+    return n;
+  };
   zyt_test::WriteFile(dirA_ + "/atom.zyt", Fixture("atom.zyt"));
-  ASSERT_EQ(silicon.run().ierr, 0);
+  const Result first = silicon.run();
+  ASSERT_EQ(first.ierr, 0);
+  ASSERT_EQ(silicon.run(), first);
   EXPECT_FALSE(State().atom.Source.settled);
+  EXPECT_EQ(keptAtoms(), 0);
+  EXPECT_EQ(keptStructures(), 1);  // coord.zyt is an hour old
+
   SetModified(File("atom.zyt"), hourAgo_);
-  ASSERT_EQ(silicon.run().ierr, 0);
+  EXPECT_EQ(silicon.run(), first);
   EXPECT_TRUE(State().atom.Source.settled);
-  EXPECT_TRUE(State().coord.Source.settled);
+  EXPECT_EQ(keptAtoms(), 1);
+  EXPECT_EQ(silicon.run(), first);
+
+  // A failed read is not kept.
+  Put(dirA_, "coord.zyt", Replaced(Fixture("coord.zyt"), "5.4309", "5.43x9"));
+  EXPECT_EQ(silicon.run().ierr, 3);
+  EXPECT_EQ(keptStructures(), 1);
+  for (const auto& k : State().kept.structures) {
+    if (k.tag.valid)
+      EXPECT_NE(k.tag.file, State().coord.Source.file);
+  }
 }
 
 }  // namespace
