@@ -268,8 +268,9 @@ TEST_F(ChangedDbTest, FileJustWrittenIsReadAgainUntilSettled) {
   EXPECT_EQ(silicon.run().ierr, 3);
   EXPECT_EQ(keptStructures(), 1);
   for (const auto& k : State().kept.structures) {
-    if (k.tag.valid)
+    if (k.tag.valid) {
       EXPECT_NE(k.tag.file, State().coord.Source.file);
+    }
   }
 }
 
