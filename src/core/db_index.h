@@ -4,6 +4,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "serve/platform.h"
@@ -43,6 +44,13 @@ using WaveIndex = DatabaseIndex<6, 50>;
 template <std::size_t W, std::size_t M>
 int FindEntry(const DatabaseIndex<W, M>& index, std::string_view name) {
   int n = std::clamp(index.Count, 0, std::min(index.Max, static_cast<int>(M)));
+  // A name of the index's own width (every reader's) compares as bytes.
+  if (name.size() == W) {
+    for (int i = 0; i < n; ++i)
+      if (std::memcmp(index.Names[static_cast<std::size_t>(i)].data(), name.data(), W) == 0)
+        return i;
+    return -1;
+  }
   for (int i = 0; i < n; ++i)
     if (BlankEqual(index.Names[static_cast<std::size_t>(i)].view(), name))
       return i;
