@@ -55,6 +55,14 @@ bool CalcResult::Succeeded(bool strict) const {
   return strict ? RowsFailed() == 0 : RowsOk() > 0;
 }
 
+int CalcResult::Code(bool strict) const {
+  if (!MaterialOk()) return call.ierr;
+  if (Succeeded(strict)) return 0;
+  for (const auto& r : rows)
+    if (!r.ok) return r.ierr != 0 ? r.ierr : 1;
+  return 1;
+}
+
 std::string ReflexReason(const ReflexRow& row, int symmetry) {
   if (row.ierr == kZeroIndices) return "the zero order, not a reflection: h, k and l are all 0";
   if (row.ierr == kNoReflection && row.lambda_over_2d) {

@@ -41,6 +41,9 @@ struct CalcResult {
   // Whether the request as a whole succeeded: the material computed and,
   // when reflections were asked, at least one of them (every one if strict).
   bool Succeeded(bool strict) const;
+  // 0 when it succeeded, else the material's code or the first failed
+  // reflection's (1 for one the host refused).
+  int Code(bool strict) const;
 };
 
 // Runs the request: the material and zero order with the request's mode,

@@ -55,7 +55,7 @@ int RunCalc(const ZytCall& c, const HostInputs& host, bool json, bool strict) {
     return kExitFailure;
   }
   if (json)
-    PrintJson(ResultJson(res));
+    PrintJson(ResultJson(res, strict));
   else
     std::cout << ReportText(res);
   std::cout.flush();
@@ -70,7 +70,7 @@ int RunCalc(const ZytCall& c, const HostInputs& host, bool json, bool strict) {
                  HklText(row.hkl, res.call.symmetry, " ").c_str(), row.error.c_str());
   }
   if (!ok && first_failed) {
-    PrintFailure(first_failed->ierr != 0 ? first_failed->ierr : kExitFailure, first_failed->messages);
+    PrintFailure(res.Code(strict), first_failed->messages);
     return kExitFailure;
   }
   return 0;

@@ -252,14 +252,14 @@ nlohmann::json ReportJson(const CalcResult& res) {
   return j;
 }
 
-nlohmann::json ResultJson(const CalcResult& res) {
+nlohmann::json ResultJson(const CalcResult& res, bool strict) {
   if (!res.MaterialOk()) {
     nlohmann::json j = {{"ierr", res.call.ierr}, {"messages", res.messages}};
     if (!res.reason.empty()) j["reason"] = res.reason;
     return j;
   }
   nlohmann::json j = ReportJson(res);
-  j["ierr"] = res.call.ierr;
+  j["ierr"] = res.Code(strict);
   return j;
 }
 

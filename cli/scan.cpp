@@ -218,7 +218,7 @@ int RunScan(const ScanOptions& o) {
     }
     // The energies asked for, not the float round trip of their wavelength;
     // delta and beta are halves of floats, so exact as floats too.
-    *out << (by_energy ? ShortestText(x) : FloatText(static_cast<float>(z.energy))) << ','
+    *out << ShortestText(kev) << ','
          << FloatText(c.wave) << ','
          << FloatText(c.xr0) << ',' << FloatText(c.xi0) << ','
          << FloatText(static_cast<float>(z.delta)) << ',' << FloatText(static_cast<float>(z.beta))

@@ -28,8 +28,10 @@ _BUILD = Path(__file__).resolve().parent.parent.parent / "build"
 # started, even if it changes directory before the first call.
 _START_DIR = Path.cwd()
 
-# The libraries are not re-entrant: one call at a time per library.
-calc_lock = threading.Lock()
+# The libraries are not re-entrant: one call at a time per library. A
+# request of several calls (material, then its reflections) holds the
+# calculation lock across them, so it is re-entrant for its own thread.
+calc_lock = threading.RLock()
 list_lock = threading.Lock()
 
 _libs = {}
