@@ -25,7 +25,7 @@ import warnings
 from . import _native
 from ._native import CODE_LEN, ELEM_LEN, LINE_LEN, MAX_COMP, data_dir, lib_dir
 
-__all__ = ["calc", "list_names", "scan", "symmetry_name", "d_spacing", "Result",
+__all__ = ["calc", "list_names", "scan", "symmetry_name", "d_spacing", "phase_over_pi", "Result",
            "Reflection", "ScanResult", "ZytError", "ZytWarning", "HC", "LIBRARY_HC",
            "BAND_KEV", "data_dir", "lib_dir"]
 
