@@ -5,10 +5,15 @@
 //   zyt serve  the web form and its JSON API
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "calc_request.h"
 #include "data_dir.h"
@@ -37,6 +42,33 @@ int Usage(const std::string& command, const std::string& what) {
   return kExitUsage;
 }
 
+// Modes 3 to 5 continue the previous request of the process: a zyt process
+// makes only one, so there is nothing to continue.
+CLI::Validator CalcModeCheck() {
+  return CLI::Validator(
+      [](std::string& s) -> std::string {
+        const std::string range = IntRange(-1, 5)(s);
+        if (!range.empty()) return range;
+        const int v = std::stoi(s);
+        if (v >= 3)
+          return "mode " + std::to_string(v) +
+                 " continues a previous request, and a zyt calc process has made none: use "
+                 "-1, 0, 1 or 2";
+        return {};
+      },
+      "");
+}
+
+// Output that did not reach its destination (a full disk, a closed pipe or
+// standard output) is a failure, not a silent success.
+int CheckedExit(int status) {
+  const int err = FlushOutput();
+  if (err == 0) return status;
+  std::fprintf(stderr, "zyt: cannot write the output: %s\n",
+               err > 0 ? std::strerror(err) : "write error");
+  return kExitFailure;
+}
+
 std::vector<std::string> Names(const std::string& file) {
   return ListNames(file, 0, 0, 0).names;
 }
@@ -58,7 +90,7 @@ int RunCalc(const ZytCall& c, const HostInputs& host, bool json, bool strict) {
     PrintJson(ResultJson(res, strict));
   else
     std::cout << ReportText(res);
-  std::cout.flush();
+  FlushOutput();  // the report before the warnings on stderr
   const bool ok = res.Succeeded(strict);
   if (!res.messages.empty()) PrintWarning(res.messages);
   for (const auto& w : res.warnings) std::fprintf(stderr, "zyt: warning: %s\n", w.c_str());
@@ -89,8 +121,10 @@ int Main(int argc, char** argv) {
   bool json = false;
   AddMaterialOptions(*calc, calc_material);
   AddWaveOptions(*calc, calc_wave);
-  calc->add_option("--mode", mode, "Request mode -1..5 (experts; default 0, a new material)")
-      ->check(IntRange(-1, 5));
+  calc->add_option("--mode", mode,
+                   "Request mode -1..2 (experts; default 0, a new material; -1 rereads the "
+                   "structure file first, which in a new process is the same as 0)")
+      ->check(CalcModeCheck());
   calc->add_flag("--json", json, "Print the results as one JSON document");
   double asym = 0;
   bool strict = false;
@@ -182,8 +216,14 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // With standard output closed, the next file the program opens would take
+  // its place and receive the report.
+  if (fcntl(STDOUT_FILENO, F_GETFD) == -1) {
+    std::fprintf(stderr, "zyt: cannot write the output: standard output is closed\n");
+    return kExitFailure;
+  }
   try {
-    return Main(argc, argv);
+    return CheckedExit(Main(argc, argv));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zyt: %s\n", e.what());
   } catch (...) {

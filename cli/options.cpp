@@ -222,6 +222,9 @@ void ApplyWave(const WaveOptions& w, ZytCall& c) {
   if (w.wave) {
     c.wave = ToFloat(*w.wave, "--wave");
   } else if (w.energy) {
+    // A positive energy too small for a 32-bit wavelength is a plain "too small".
+    if (*w.energy > 0 && WaveFromEnergy(*w.energy) > std::numeric_limits<float>::max())
+      throw UsageError("--energy: too small");
     // The current hc, not the library's rounded one: 26 ppm moves a Bragg
     // angle by a sizeable part of a Darwin width.
     c.wave = ToFloat(WaveFromEnergy(*w.energy), "--energy");
