@@ -1,12 +1,10 @@
 #include "calc_request.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "derived.h"
 #include "dynamical.h"
 #include "energy.h"
-#include "report.h"
 
 namespace zytcli {
 
@@ -63,15 +61,14 @@ int CalcResult::Code(bool strict) const {
   return 1;
 }
 
-std::string ReflexReason(const ReflexRow& row, int symmetry) {
+std::string ReflexReason(const ReflexRow& row) {
   if (row.ierr == kZeroIndices) return "the zero order, not a reflection: h, k and l are all 0";
-  if (row.ierr == kNoReflection && row.lambda_over_2d) {
+  if (row.ierr == kNoReflection && row.lambda_over_2d && *row.lambda_over_2d > 1) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "does not exist at this wavelength (\xCE\xBB/2d = %.6f)",
                   *row.lambda_over_2d);
     return buf;
   }
-  (void)symmetry;
   return "failed, error code " + std::to_string(row.ierr);
 }
 
@@ -103,7 +100,8 @@ CalcResult ComputeRequest(const ZytCall& request, const HostInputs& host) {
     }
     // A warning of the reflections; the zero order's came with c.
     const auto msg = MessageBlock(all);
-    if (!msg.empty() && msg != res.messages) res.messages.insert(res.messages.end(), msg.begin(), msg.end());
+    if (!msg.empty() && msg != res.messages)
+      res.messages.insert(res.messages.end(), msg.begin(), msg.end());
     CheckAsymmetry(res);
     return res;
   }
@@ -125,7 +123,7 @@ CalcResult ComputeRequest(const ZytCall& request, const HostInputs& host) {
     row.ierr = one.ierr;
     if (const auto d = DSpacing(c.lattice, row.hkl); d && c.wave > 0)
       row.lambda_over_2d = c.wave / (2 * *d);
-    row.error = ReflexReason(row, c.symmetry);
+    row.error = ReflexReason(row);
   }
   CheckAsymmetry(res);
   return res;

@@ -53,6 +53,6 @@ struct CalcResult {
 CalcResult ComputeRequest(const ZytCall& request, const HostInputs& host);
 
 // The plain reason of one reflection that the library refused.
-std::string ReflexReason(const ReflexRow& row, int symmetry);
+std::string ReflexReason(const ReflexRow& row);
 
 }  // namespace zytcli

@@ -426,7 +426,7 @@ def _blank_messages(c):
 def _reflex_reason(ierr, lambda_over_2d):
     if ierr == _ZERO_INDICES:
         return "the zero order, not a reflection: h, k and l are all 0"
-    if ierr == _NO_REFLECTION and lambda_over_2d is not None:
+    if ierr == _NO_REFLECTION and lambda_over_2d is not None and lambda_over_2d > 1:
         return f"does not exist at this wavelength (\u03bb/2d = {lambda_over_2d:.6f})"
     return f"failed, error code {ierr}"
 
