@@ -14,6 +14,7 @@
 
 #include "atomic_file.h"
 #include "derived.h"
+#include "dynamical.h"
 #include "energy.h"
 #include "messages.h"
 #include "report.h"
@@ -241,7 +242,8 @@ int RunScan(const ScanOptions& o) {
         *out << ",,,,,,,";
         continue;
       }
-      for (float v : {r->qb, r->xrh, r->xrh_phase, r->xid, r->xid_phase, r->xiq, r->xiq_phase})
+      for (float v : {r->qb, r->xrh, PhaseOverPi(r->xrh_phase), r->xid, PhaseOverPi(r->xid_phase),
+                      r->xiq, PhaseOverPi(r->xiq_phase)})
         *out << ',' << FloatText(v);
     }
     *out << '\n';

@@ -84,9 +84,9 @@ nlohmann::json ScanJson(const ScanSeries& s) {
       for (const auto& [name, p] : {std::pair{"darwin_width_sigma_urad", dyn ? dyn->sigma.darwin_width : std::nullopt},
                                     std::pair{"darwin_width_pi_urad", dyn ? dyn->pi.darwin_width : std::nullopt}})
         cols[name].push_back(p ? json(*p * 1e6) : json(nullptr));
-      const float v[] = {r ? r->qb : 0,        r ? r->xrh : 0, r ? r->xrh_phase : 0,
-                         r ? r->xid : 0,       r ? r->xid_phase : 0,
-                         r ? r->xiq : 0,       r ? r->xiq_phase : 0};
+      const float v[] = {r ? r->qb : 0,  r ? r->xrh : 0, r ? PhaseOverPi(r->xrh_phase) : 0,
+                         r ? r->xid : 0, r ? PhaseOverPi(r->xid_phase) : 0,
+                         r ? r->xiq : 0, r ? PhaseOverPi(r->xiq_phase) : 0};
       for (std::size_t k = 0; k < std::size(names); ++k)
         cols[names[k]].push_back(r ? FloatJson(v[k]) : json(nullptr));
     }

@@ -400,3 +400,11 @@ def test_energy_is_converted_with_the_current_hc_and_echoed():
             zyt.calc("Si", **kw)
     with pytest.raises(ValueError, match="beyond the atom data"):
         zyt.scan("Si", energies=[5.0, 0.05])
+
+
+def test_scan_darwin_width_is_that_of_calc():
+    s = zyt.scan("Si", hkl=[(4, 0, 0), (1, 1, 1)], energies=[8.0, 10.0], asym=2.0)
+    one = zyt.calc("Si", hkl=[(4, 0, 0), (1, 1, 1)], energy=10.0, asym=2.0).reflections
+    assert s.darwin_width_sigma_urad[1][0] == one[0].sigma["darwin_width_urad"]
+    assert s.darwin_width_pi_urad[1][1] == one[1].pi["darwin_width_urad"]
+    assert all(-1 < p <= 1 for row in s.xrh_phase for p in row)

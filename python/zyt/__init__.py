@@ -544,14 +544,16 @@ class ScanResult:
     """A scan: per point energy (keV), wavelength (Angstrom), xr0, xi0, delta,
     beta, edge_energy, edge_element; per point and reflection (columns in the
     order of `hkl`) bragg_angle, xrh_mod, xrh_phase, xid_mod, xid_phase,
-    xiq_mod, xiq_phase, NaN where the reflection does not exist. Arrays are
-    numpy arrays when numpy is installed, else lists."""
+    xiq_mod, xiq_phase (phases in (-1, 1]), darwin_width_sigma_urad,
+    darwin_width_pi_urad (for the scan's asymmetry angle), NaN where the
+    reflection does not exist. Arrays are numpy arrays when numpy is
+    installed, else lists."""
 
     POINT = ("energy", "wavelength", "xr0", "xi0", "delta", "beta", "edge_energy")
     REFLEX = ("bragg_angle", "xrh_mod", "xrh_phase", "xid_mod", "xid_phase", "xiq_mod",
               "xiq_phase")
 
-    def __init__(self, hkl, points, reflex, edge_element):
+    def __init__(self, hkl, points, reflex, edge_element, asym=0.0):
         self.hkl = list(hkl)
         self.edge_element = edge_element
         try:
@@ -564,34 +566,59 @@ class ScanResult:
         # reflex[point][reflection] is a 7-tuple or None.
         order = (0, 1, 4, 2, 5, 3, 6)  # library order: qb, xrh, xid, xiq, phases
         for k, name in enumerate(self.REFLEX):
-            rows = [[math.nan if r is None else r[order[k]] for r in row] for row in reflex]
+            phase = name.endswith("_phase")
+            rows = [[math.nan if r is None else phase_over_pi(r[order[k]]) if phase
+                     else r[order[k]] for r in row] for row in reflex]
             setattr(self, name, conv(rows))
+        for pol in ("sigma", "pi"):
+            rows = []
+            for p, row in zip(points, reflex):
+                cells = []
+                for h, r in zip(self.hkl, row):
+                    w = None
+                    if r is not None:
+                        f = Reflection(h, r, (0.0,) * 6, xr0=p[2], wave=p[1], energy=p[0],
+                                       asym=asym)
+                        w = getattr(f, pol)["darwin_width_urad"]
+                    cells.append(math.nan if w is None else w)
+                rows.append(cells)
+            setattr(self, f"darwin_width_{pol}_urad", conv(rows))
 
     def __len__(self):
         return len(self.edge_element)
 
 
 def scan(code=None, hkl=None, *, energies=None, waves=None, rho=0.0, lattice=None,
-         symmetry=0, poisson=0.0, elem=None, atoms=None, occup=None):
+         symmetry=0, poisson=0.0, elem=None, atoms=None, occup=None, asym=0.0):
     """One material over a sequence of energies (keV) or wavelengths
     (Angstrom): request mode 0 at the first point, then mode 3 (same
-    material, new wavelength). Material arguments as for calc()."""
+    material, new wavelength). Material arguments as for calc(); asym the
+    asymmetry angle (degrees) of the Darwin widths."""
     if (energies is None) == (waves is None):
         raise ValueError("give either energies (keV) or waves (Angstrom)")
     xs = [float(x) for x in (energies if energies is not None else waves)]
+    asym = _finite(asym, "asym")
+    if not abs(asym) < 90:
+        raise ValueError("asym: the asymmetry angle must lie between -90 and 90 degrees")
+    lo, hi = BAND_KEV
     for x in xs:
-        if energies is not None:
-            _check_energy(_finite(x, "energy", positive=True), "energy")
-        else:
-            _check_energy(HC / _finite(x, "wave", positive=True), "wave")
+        kev = x if energies is not None else HC / _finite(x, "wave", positive=True)
+        _check_energy(_finite(kev, "energy", positive=True),
+                      "energy" if energies is not None else "wave")
+    for x in xs:
+        kev = x if energies is not None else HC / x
+        if not lo <= kev <= hi:
+            _warn([f"outside the {lo:g}-{hi:g} keV band of the atom data: values are "
+                   "extrapolated"], f"scan at {x:g} {'keV' if energies is not None else 'Angstrom'}")
+            break
     base = _material_call(code, hkl, rho, lattice, symmetry, poisson, elem, atoms, occup)
     # Every point after the first continues the material of the point before
     # (mode 3): no other thread's request may run in between.
     with _native.calc_lock:
-        return _scan_points(base, xs, energies is not None)
+        return _scan_points(base, xs, energies is not None, asym)
 
 
-def _scan_points(base, xs, by_energy):
+def _scan_points(base, xs, by_energy, asym):
     hkls = base.hkl
     points, reflex, edges = [], [], []
     seen = set()
@@ -622,7 +649,7 @@ def _scan_points(base, xs, by_energy):
         edges.append(_native.get_text(c.edge_elem.raw))
         reflex.append(row)
         prev = c
-    return ScanResult(hkls, points, reflex, edges)
+    return ScanResult(hkls, points, reflex, edges, asym)
 
 
 def _scan_reflections(base, where, seen):
