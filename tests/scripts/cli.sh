@@ -90,6 +90,9 @@ PYEOF
 --code KTP --hkl 2,0,0 --wave 1.2|"KTP", hkl=(2, 0, 0), wave=1.2
 --code H2O --rho 1|"H2O", rho=1.0
 --code Si --occup 50 --lattice 5.5 --hkl 1,1,1|"Si", occup=[50], lattice=[5.5], hkl=(1, 1, 1)
+--code Si --hkl 1,1,1 --hkl 20,0,0 --hkl 2,0,0 --energy 8.048 --asym 3|"Si", hkl=[(1, 1, 1), (20, 0, 0), (2, 0, 0)], energy=8.048, asym=3
+--code H2O --rho 1 --hkl 1,1,1 --energy 2|"H2O", rho=1.0, hkl=(1, 1, 1), energy=2
+--code Quartz --hkl=-3,3,-2 --hkl 1,0,-1,1 --wave 0.7|"Quartz", hkl=[(-3, 3, -2), (1, 0, 1)], wave=0.7
 EOF2
 fi
 
