@@ -41,6 +41,21 @@ bool Has(const std::vector<std::string>& lines, const std::string& a, const std:
   return false;
 }
 
+// The text between `open` and `close` in the first line holding `open`.
+std::string Between(const std::vector<std::string>& lines, const std::string& open,
+                    const std::string& close) {
+  for (const auto& l : lines) {
+    const std::size_t a = l.find(open);
+    if (a == std::string::npos) continue;
+    const std::size_t b = l.find(close, a + open.size());
+    if (b == std::string::npos) return {};
+    std::string s = l.substr(a + open.size(), b - a - open.size());
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+  }
+  return {};
+}
+
 std::string Listed(const std::vector<std::string>& names) {
   std::string s;
   for (const auto& n : names) s += (s.empty() ? "" : ", ") + n;
@@ -94,6 +109,12 @@ std::string FailureReason(const ZytCall& c, const NameSource& names) {
   if (Has(lines, "structure code <", "not found") ||
       Has(lines, "parsed as a chemical formula")) {
     const std::string code = GetText(c.code);
+    // A formula with an unknown element: that element is the typo.
+    const std::string elem = Between(lines, "element <", ">");
+    if (!elem.empty() && elem != code)
+      return WithClose("unknown material '" + code + "': not a structure code, and the element '" +
+                           elem + "' of the formula is not in the atom list",
+                       CloseNames(elem, names("atom"), false));
     std::vector<std::string> all = names("coord");
     const std::vector<std::string> atoms = names("atom");
     all.insert(all.end(), atoms.begin(), atoms.end());

@@ -224,6 +224,9 @@ with tempfile.TemporaryDirectory() as WORK:
     first = err.split("\n")[0]
     check(first.startswith("zyt: unknown material 'Sii' (close names: Si") and
           "structure code <Sii> not found" in err, f"Sii: {err}")
+    code, _, err = zyt("calc", "--code", "SiO3Xq", "--rho", "2")
+    check(err.split("\n")[0] == "zyt: unknown material 'SiO3Xq': not a structure code, and the "
+          "element 'Xq' of the formula is not in the atom list (close names: Xe)", f"SiO3Xq: {err}")
     doc, _ = calc_json("--code", "GaAss", rc=1)
     check(doc["reason"].startswith("unknown material 'GaAss' (close names: GaAs"), f"GaAss: {doc}")
 
