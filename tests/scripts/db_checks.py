@@ -178,10 +178,15 @@ def check_layout(src):
             if "".join(a + b for a, b in toks) != e["code"] or \
                     any(a not in weights for a, _ in toks):
                 fail(f"{e['code']}: code is no formula of known elements")
-        # two atoms on one spot mean a bad expansion
-        allpos = [p for c in e["comps"] for p in c["xyz"]]
-        for i, p in enumerate(allpos):
-            if any(same_position(p, q) for q in allpos[:i]):
+        # Atoms on one spot mean a bad expansion, unless they share a mixed
+        # site (fractions adding up to at most 1) or are a hydroxyl hydrogen
+        # that the source puts on its oxygen.
+        allpos = [(p, c["occ"], c["elem"]) for c in e["comps"] for p in c["xyz"]]
+        for i, (p, occ, elem) in enumerate(allpos):
+            here = [(o, el) for q, o, el in allpos[:i] if same_position(p, q)]
+            if elem == "H" and all(el == "O" for _, el in here):
+                continue
+            if here and occ + sum(o for o, _ in here) > 1 + 1e-4:
                 fail(f"{e['code']}: two atoms at {p}")
                 break
     if amorphous < 10:
