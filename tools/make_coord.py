@@ -874,7 +874,7 @@ def render_crystal(cr):
     if abs(rho / cr.density - 1.0) > TOLERANCE:
         raise SystemExit(f"{cr.code}: cell density {rho:.4f} against published "
                          f"{cr.density}")
-    group = "P n a 21 in the axes of xraylib's cell" if cr.explicit else sg.hm
+    group = "P n a 21 in the axes of xraylib's cell" if cr.explicit else sg.xhm()
     lines = [f"#{cr.code}"]
     lines += comment(f"{group}; {cr.source}")
     lines += comment(f"lattice at {cr.temperature}; literature density "
