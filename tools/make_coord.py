@@ -354,6 +354,11 @@ def elements():
     return [
         bcc("Li", 3.5093, 0.534, ELEMENTS),
         bcc("Na", 4.2906, 0.968, ELEMENTS),
+        bcc("K", 5.328, 0.862, ELEMENTS),
+        fcc("Ca", 5.5884, 1.54, "alpha-Ca; " + ELEMENTS),
+        bcc("Ba", 5.028, 3.62, ELEMENTS),
+        bcc("Eu", 4.5827, 5.264, ELEMENTS),
+        fcc("Yb", 5.4847, 6.90, "beta-Yb; " + ELEMENTS),
         hcp("Sc", 3.3088, 5.2680, 2.985, ELEMENTS),
         hcp("Y", 3.6474, 5.7306, 4.472, ELEMENTS),
         dhcp("La", 3.7740, 12.171, 6.145, "alpha-La (dhcp); " + ELEMENTS),
@@ -379,6 +384,19 @@ def elements():
         hcp("Cd", 2.9793, 5.6196, 8.69, ELEMENTS),
         hcp("Tl", 3.4566, 5.5248, 11.85, "alpha-Tl; " + ELEMENTS),
         fcc("Th", 5.0842, 11.72, ELEMENTS),
+        fcc("Ac", 5.311, 10.07, ELEMENTS),
+        Crystal("Pa", "I 4/m m m", (3.925, 3.238), [Site("Pa", (0, 0, 0))], 15.37,
+                "body-centred tetragonal Pa; " + ELEMENTS),
+        hcp("Tc", 2.735, 4.388, 11.5, ELEMENTS),
+        Crystal("Po", "P m -3 m", (3.359,), [Site("Po", (0, 0, 0))], 9.196,
+                "alpha-Po, simple cubic; " + ELEMENTS),
+        Crystal("Mn", "I -4 3 m", (8.9125,),
+                [Site("Mn", (0, 0, 0)), Site("Mn", (0.31787, 0.31787, 0.31787)),
+                 Site("Mn", (0.35706, 0.35706, 0.03457)),
+                 Site("Mn", (0.08958, 0.08958, 0.28194))], 7.43,
+                "alpha-Mn, 58 atoms in the cell; positions: A. C. Lawson et al., J. "
+                "Appl. Phys. 76 (1994) 7049; density: G. W. C. Kaye and T. H. Laby, "
+                "Tables of Physical and Chemical Constants"),
         Crystal("In", "I 4/m m m", (3.2523, 4.9461), [Site("In", (0, 0, 0))], 7.31,
                 ELEMENTS),
         Crystal("Sn", "I 41/a m d:1", (5.8318, 3.1819), [Site("Sn", (0, 0, 0))],
@@ -521,6 +539,16 @@ def substrates():
                 "beta-Ga2O3; J. Ahman, G. Svensson and J. Albertsson, Acta Cryst. "
                 "C52 (1996) 1336, with their X-ray density"),
         rocksalt("PbS", "Pb", "S", 5.9362, 7.60, "galena; " + CRC),
+        Crystal("Bi2Se3", "R -3 m:H", (4.1430, 28.636),
+                [Site("Bi", (0, 0, 0.4008)), Site("Se", (0, 0, 0)),
+                 Site("Se", (0, 0, 0.2117))], 7.68,
+                "hexagonal axes; S. Nakajima, J. Phys. Chem. Solids 24 (1963) 479; "
+                "X-ray density: " + MADELUNG),
+        Crystal("Bi2Te3", "R -3 m:H", (4.3835, 30.487),
+                [Site("Bi", (0, 0, 0.40046)), Site("Te", (0, 0, 0)),
+                 Site("Te", (0, 0, 0.2095))], 7.8587,
+                "hexagonal axes; S. Nakajima, J. Phys. Chem. Solids 24 (1963) 479; "
+                "X-ray density: " + MADELUNG),
         rocksalt("PbTe", "Pb", "Te", 6.4620, 8.24, MADELUNG),
         zincblende("HgTe", "Hg", "Te", 6.4603, 8.08, MADELUNG),
         Crystal("CdZnTe", "F -4 3 m", (6.4433,),
@@ -563,6 +591,12 @@ def detectors():
                  Site("O", (0.0603, 0.1277, 0.2871))], 7.13,
                 "Bi4Ge3O12 (eulytite); P. Fischer and F. Waldner, Solid State "
                 "Commun. 44 (1982) 657; density: " + CRC),
+        Crystal("CaWO4", "I 41/a:1", (5.2425, 11.3715),
+                [Site("W", (0, 0, 0)), Site("Ca", (0, 0, 0.5)),
+                 Site("O", (0.2413, 0.1511, 0.0861))], 6.1,
+                "scheelite; R. M. Hazen, L. W. Finger and J. W. E. Mariathasan, J. "
+                "Phys. Chem. Solids 46 (1985) 253; density: " + MIN_HB
+                + ", measured 6.10 - 6.12"),
         Crystal("Gd2O2S", "P -3 m 1", (3.851, 6.667),
                 [Site("Gd", (T, S, 0.2840)), Site("O", (T, S, 0.6290)),
                  Site("S", (0, 0, 0))], 7.34,
@@ -575,22 +609,12 @@ def compounds():
     return [
         rocksalt("AgCl", "Ag", "Cl", 5.5491, 5.56, CRC),
         rocksalt("AgBr", "Ag", "Br", 5.7745, 6.47, CRC),
-        rocksalt("KI", "K", "I", 7.0656, 3.12, CRC),
-        cscl("CsBr", "Cs", "Br", 4.2953, 4.43, CRC),
         rocksalt("MnO", "Mn", "O", 4.4448, 5.37, CRC),
-        rocksalt("CoO", "Co", "O", 4.2615, 6.44, CRC),
-        rocksalt("CaO", "Ca", "O", 4.8105, 3.34, CRC),
         rocksalt("TiC", "Ti", "C", 4.3274, 4.93, CRC),
         Crystal("WC", "P -6 m 2", (2.9065, 2.8366),
                 [Site("W", (0, 0, 0)), Site("C", (T, S, 0.5))], 15.63, CRC),
         fluorite("ThO2", "Th", "O", 5.5971, 10.0, CRC),
         fluorite("UO2", "U", "O", 5.4704, 10.97, CRC),
-        fluorite("Li2O", "O", "Li", 4.6114, 2.013, "antifluorite; " + CRC),
-        fluorite("PbF2", "Pb", "F", 5.9400, 7.75, "cubic (beta) PbF2; " + CRC),
-        zincblende("CuCl", "Cu", "Cl", 5.4202, 4.14, "nantokite; " + CRC),
-        zincblende("BP", "B", "P", 4.5383, 2.97, MADELUNG),
-        wurtzite("ZnS-wurtzite", "Zn", "S", 3.8227, 6.2607, 0.375, 4.09,
-                 "hexagonal ZnS; " + MADELUNG),
         Crystal("Fe2O3", "R -3 c:H", (5.0356, 13.7489),
                 [Site("Fe", (0, 0, 0.35530)), Site("O", (0.3059, 0, 0.25))], 5.26,
                 "hematite, hexagonal axes; L. W. Finger and R. M. Hazen, J. Appl. "
@@ -710,8 +734,6 @@ def more_polymers():
         Amorphous("Epoxy", [("C", 21, 1.0), ("H", 24, 1.0), ("O", 4, 1.0)], 1.2,
                   "cured bisphenol-A epoxy, taken as its DGEBA unit C21H24O4; "
                   "densities of cured resins 1.1 - 1.25"),
-        Amorphous("PVC", [("C", 2, 1.0), ("H", 3, 1.0), ("Cl", 1, 1.0)], 1.38,
-                  "polyvinyl chloride (C2H3Cl)n; " + POLYMERS),
     ]
 
 
@@ -725,7 +747,6 @@ def gases():
         Amorphous("Argon", [("Ar", 1, 1.0)], 1.6617e-3, "Ar " + GAS),
         Amorphous("Xenon", [("Xe", 1, 1.0)], 5.4854e-3, "Xe " + GAS),
         Amorphous("Krypton", [("Kr", 1, 1.0)], 3.4835e-3, "Kr " + GAS),
-        Amorphous("Neon", [("Ne", 1, 1.0)], 8.3867e-4, "Ne " + GAS),
         Amorphous("CO2", [], 1.8393e-3, "CO2 " + GAS),
         Amorphous("Ethanol", [("C", 2, 1.0), ("H", 6, 1.0), ("O", 1, 1.0)], 0.7893,
                   "C2H5OH at 20 C; " + CRC),
