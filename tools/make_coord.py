@@ -11,21 +11,23 @@ parts (same element, several components), which leaves the structure exact.
 
 Each crystal carries its published density; the generator refuses to write
 a crystal whose cell density (atomic weights of xraydb, python3-xraydb) is
-more than 1 % away from it, and tests/scripts/coord_density.sh checks the
-shipped file the same way.  Where a handbook's bulk density differs from the
-X-ray density of the cell (non-stoichiometry, porosity) the X-ray density is
-listed, and the comment says so.
+more than 1 % away from it, and tests/scripts/coord_literature_density.sh
+checks the library's density against the one in the entry's comment.  Where
+a handbook's bulk density differs from the X-ray density of the cell
+(non-stoichiometry, porosity) the X-ray density is listed, and the comment
+says so.  A mixed site is one set of positions given once per element with
+its fraction as occupation (LSAT, YSZ, CdZnTe, inverse spinels); the
+occupations on one spot add up to at most 1.
 
 Lattice constants were cross-checked against xrayutilities' predefined
 materials and xraylib's crystal table; they agree within 0.3 % except where
 the package is off: xraylib's CsCl (a = 7.02 instead of 4.123), its InAs
-(6.036, an old value), xrayutilities' Cr (2.910 instead of 2.8846).
+(6.036, an old value), its beryl (a = 9.088 instead of 9.215),
+xrayutilities' Cr (2.910 instead of 2.8846).
 
-Left out because no source that we may use ships their atomic positions with
-hydrogen (xraylib's PET, KAP, RbAP and TlAP lack hydrogen, and its PET holds
-Cartesian coordinates where fractions belong): KDP, ADP, PET, KAP, RbAP, TlAP.
-Left out for size: garnets (YAG: 160 atoms in 8 sites do not fit in 10
-components of 20 positions), micas (Al/Si disorder).
+Left out, with the reasons, in docs/materials.md (ADP, PET, gypsum, KAP: no
+positions with hydrogen at hand; LSO, CdWO4: no positions; PbWO4, InN, NbN:
+densities that disagree with the cell).
 
 Usage: make_coord.py [output directory]   (default: data/ beside tools/)
 """
@@ -682,8 +684,8 @@ def glasses():
                   "SiO2 80.6, B2O3 13.0, Na2O 4.0, Al2O3 2.3; Corning data sheet"),
         Amorphous("BK7", oxides([("SiO2", 69.13), ("B2O3", 10.75), ("BaO", 3.07),
                                  ("Na2O", 10.40), ("K2O", 6.29), ("As2O3", 0.36)]),
-                  2.51, "N-BK7 crown glass; oxide composition in weight % from "
-                  "published analyses (SiO2 69.13, B2O3 10.75, BaO 3.07, Na2O 10.40, "
+                  2.51, "N-BK7 crown glass; approximate oxide composition in "
+                  "weight % (SiO2 69.13, B2O3 10.75, BaO 3.07, Na2O 10.40, "
                   "K2O 6.29, As2O3 0.36); density: " + SCHOTT),
         Amorphous("LeadGlass", by_mass([("O", 0.156453), ("Si", 0.080866),
                                         ("Ti", 0.008092), ("As", 0.002651),
@@ -929,12 +931,15 @@ HEADER = """\
 ; Semiconductors, 2005; CRC Handbook of Chemistry and Physics; R. W. G. Wyckoff,
 ; Crystal Structures), cross-checked with the predefined materials of
 ; xrayutilities and the crystal table of xraylib.  All atoms of the cell are
-; listed, expanded from the space group with gemmi.  Each entry gives its
-; published density; the cell reproduces it within 1 % (atomic weights of
-; xraydb).  Debye-Waller B at 293 K is given on a component line (mode 1,
-; B, T0 = 293) where a measured value is published; other components use the
-; element's own model of atom.zyt.
-; Amorphous materials: composition per formula unit and density.
+; listed, expanded from the space group with gemmi; a mixed site is listed
+; once per element with its fraction as occupation.  Each entry gives its
+; literature density in its comment and on its first data line; the cell
+; reproduces it within 1 % (atomic weights of xraydb).  Debye-Waller B at
+; 293 K is given on a component line (mode 1, B, T0 = 293) where a measured
+; value is published; other components use the element's own model of
+; atom.zyt.
+; Amorphous materials: composition per formula unit (count times occupation)
+; and density.
 ;
 ; Entry: header "#code"; "components symmetry density"; lattice line
 ; (crystals); per component: element [DW mode, value, T0]; "(I3,G12.5)" count

@@ -6,7 +6,8 @@
                              of the published density on its first data line
   db_checks.py layout SRC    coord.zyt, wave.zyt and group.zyt follow the
                              record layouts that the readers and the lister's
-                             detailed scan accept, and every entry is complete
+                             detailed scan accept, every entry is complete
+                             and docs/materials.md lists it
 
 Only the standard library is used, so the checks run wherever Python does.
 """
@@ -191,6 +192,12 @@ def check_layout(src):
                 break
     if amorphous < 10:
         fail(f"only {amorphous} amorphous materials")
+    # the list of materials in the docs names every entry
+    doc = os.path.join(src, "docs", "materials.md")
+    listed = set(re.findall(r"^\| (\S+) \|", open(doc, encoding="utf-8").read(), re.M))
+    missing = [c for c in codes if c not in listed]
+    if missing:
+        fail(f"docs/materials.md does not list {missing}")
 
     wave = [ln for ln in read_lines(os.path.join(src, "data", "wave.zyt"))
             if ln.startswith("#")]
