@@ -29,6 +29,9 @@ Left out, with the reasons, in docs/materials.md (ADP, PET, gypsum, KAP: no
 positions with hydrogen at hand; LSO, CdWO4: no positions; PbWO4, InN, NbN:
 densities that disagree with the cell).
 
+Elements are cross-checked against the reference states of python3-ase
+(volume per atom).
+
 Usage: make_coord.py [output directory]   (default: data/ beside tools/)
 """
 import math
@@ -887,12 +890,39 @@ def comment(text):
     return ["; " + line for line in textwrap.wrap(text, 76)]
 
 
+def check_element_volume(cr, code, comps):
+    """Cross-check an element's cell against python3-ase's reference state:
+    the volume per atom within 2.5 % in length (the reference states are
+    partly low-temperature values: the alkali metals come out 1 - 2 % apart).
+    Allotropes other than the reference (graphite, grey tin, black
+    phosphorus carry other codes) and references that ase cannot build as a
+    whole cell (no basis, or a one-atom orthorhombic cell) are left out."""
+    from ase.build import bulk
+    from ase.data import atomic_numbers, reference_states
+    if cr.code not in atomic_numbers:
+        return
+    ref = reference_states[atomic_numbers[cr.code]]
+    if ref is None or ref.get("symmetry") == "orthorhombic":
+        return
+    try:
+        atoms = bulk(cr.code)
+    except (ValueError, RuntimeError, KeyError):
+        return
+    per_atom = cell_volume(*full_lattice(code, cr.lattice)) / sum(len(p) for *_, p in comps)
+    ratio = (per_atom / (atoms.get_volume() / len(atoms))) ** (1 / 3)
+    if abs(ratio - 1) > 0.025:
+        raise SystemExit(f"{cr.code}: atomic volume {per_atom:.3f} A^3 against "
+                         f"ase's reference state ({ref['symmetry']}), length ratio "
+                         f"{ratio:.4f}")
+
+
 def render_crystal(cr):
     sg = gemmi.SpaceGroup(cr.group) if not cr.explicit else None
     code = 5 if cr.explicit else symmetry_code(sg, cr.group)
     if len(cr.lattice) != LATTICE_COUNT[code]:
         raise SystemExit(f"{cr.code}: lattice needs {LATTICE_COUNT[code]} numbers")
     comps = components(cr)
+    check_element_volume(cr, code, comps)
     rho = cell_density(code, cr.lattice, comps)
     if abs(rho / cr.density - 1.0) > TOLERANCE:
         raise SystemExit(f"{cr.code}: cell density {rho:.4f} against published "
