@@ -25,7 +25,7 @@ the package is off: xraylib's CsCl (a = 7.02 instead of 4.123), its InAs
 (6.036, an old value), its beryl (a = 9.088 instead of 9.215),
 xrayutilities' Cr (2.910 instead of 2.8846).
 
-Left out, with the reasons, in docs/materials.md (ADP, PET, gypsum, KAP: no
+Left out, with the reasons, in docs/materials.md (PET, gypsum, KAP: no
 positions with hydrogen at hand; LSO, CdWO4: no positions; PbWO4, InN, NbN:
 densities that disagree with the cell).
 
@@ -475,6 +475,15 @@ def analysers():
                 "KH2PO4, paraelectric phase; G. E. Bacon and R. S. Pease, Proc. R. "
                 "Soc. A 220 (1953) 397; H at the centre of the O-H-O bond (the "
                 "mean of its two half-occupied sites); density: " + CRC),
+        Crystal("ADP", "I -4 2 d", (7.4997, 7.5494),
+                [Site("N", (0, 0, 0.5)), Site("P", (0, 0, 0)),
+                 Site("O", (0.1466, 0.0850, 0.1152)),
+                 Site("H", (0.1466, 0.25, 0.125)), Site("H", (0.1251, 0.0301, 0.5477))],
+                1.80,
+                "NH4H2PO4, paraelectric phase; P, N, O: A. A. Khan and W. H. Baur, "
+                "Acta Cryst. B29 (1973) 2721; H of O-H-O at the bond centre, H of "
+                "NH4 1.03 A from N towards its four acceptor O (N-O 2.91 A); "
+                "density: " + CRC),
         Crystal("SrF2", "F m -3 m", (5.7996,),
                 [Site("Sr", (0, 0, 0)), Site("F", (0.25, 0.25, 0.25))], 4.24, CRC),
     ]
@@ -614,7 +623,6 @@ def compounds():
     return [
         rocksalt("AgCl", "Ag", "Cl", 5.5491, 5.56, CRC),
         rocksalt("AgBr", "Ag", "Br", 5.7745, 6.47, CRC),
-        rocksalt("MnO", "Mn", "O", 4.4448, 5.37, CRC),
         rocksalt("TiC", "Ti", "C", 4.3274, 4.93, CRC),
         Crystal("WC", "P -6 m 2", (2.9065, 2.8366),
                 [Site("W", (0, 0, 0)), Site("C", (T, S, 0.5))], 15.63, CRC),
