@@ -25,8 +25,8 @@ the package is off: xraylib's CsCl (a = 7.02 instead of 4.123), its InAs
 (6.036, an old value), its beryl (a = 9.088 instead of 9.215),
 xrayutilities' Cr (2.910 instead of 2.8846).
 
-Left out, with the reasons, in docs/materials.md (PET, gypsum, KAP: no
-positions with hydrogen at hand; LSO, CdWO4: no positions; PbWO4, InN, NbN:
+Left out, with the reasons, in docs/materials.md (gypsum, KAP, RbAP, TlAP:
+no positions with hydrogen at hand; LSO, CdWO4: no positions; PbWO4, InN, NbN:
 densities that disagree with the cell).
 
 Elements are cross-checked against the reference states of python3-ase
@@ -484,6 +484,16 @@ def analysers():
                 "Acta Cryst. B29 (1973) 2721; H of O-H-O at the bond centre, H of "
                 "NH4 1.03 A from N towards its four acceptor O (N-O 2.91 A); "
                 "density: " + CRC),
+        Crystal("PET", "I -4", (6.10, 8.73),
+                [Site("C", (0, 0, 0)), Site("C", (0.1623, 0.1230, 0.0974)),
+                 Site("O", (0.3164, 0.2459, 0.0019)),
+                 Site("H", (0.2535, 0.0062, 0.1676)), Site("H", (0.0739, 0.2371, 0.1713)),
+                 Site("H", (0.2910, 0.4033, 0.0005))], 1.396,
+                "pentaerythritol C(CH2OH)4; cell and C, O from xraylib's crystal "
+                "table (whose Cartesian Angstrom are turned into fractions of its "
+                "cell); H placed by geometry: C-H 1.09 A tetrahedral, O-H 0.97 A "
+                "towards the acceptor O of the hydrogen bond (O-O 2.70 A); "
+                "density: " + CRC),
         Crystal("SrF2", "F m -3 m", (5.7996,),
                 [Site("Sr", (0, 0, 0)), Site("F", (0.25, 0.25, 0.25))], 4.24, CRC),
     ]
@@ -622,7 +632,6 @@ def detectors():
 def compounds():
     return [
         rocksalt("AgCl", "Ag", "Cl", 5.5491, 5.56, CRC),
-        rocksalt("AgBr", "Ag", "Br", 5.7745, 6.47, CRC),
         rocksalt("TiC", "Ti", "C", 4.3274, 4.93, CRC),
         Crystal("WC", "P -6 m 2", (2.9065, 2.8366),
                 [Site("W", (0, 0, 0)), Site("C", (T, S, 0.5))], 15.63, CRC),
