@@ -22,7 +22,8 @@ occupations on one spot add up to at most 1.
 Lattice constants were cross-checked against xrayutilities' predefined
 materials and xraylib's crystal table; they agree within 0.3 % except where
 the package is off: xraylib's CsCl (a = 7.02 instead of 4.123), its InAs
-(6.036, an old value), its beryl (a = 9.088 instead of 9.215),
+(6.036, an old value), its beryl (a = 9.088 instead of 9.215, and
+the ring at z = 1/2 without the c glide),
 xrayutilities' Cr (2.910 instead of 2.8846).
 
 Left out, with the reasons, in docs/materials.md (gypsum, KAP, RbAP, TlAP:
@@ -461,8 +462,10 @@ def analysers():
                  Site("Si", (0.3875, 0.1159, 0)), Site("O", (0.3100, 0.2366, 0)),
                  Site("O", (0.4988, 0.1455, 0.1453))], 2.64,
                 "Be3Al2Si6O18; a, c and positions: G. V. Gibbs, D. W. Breck and "
-                "E. P. Meagher, Lithos 1 (1968) 275, positions as in xraylib (whose "
-                "a = 9.088 is too short); " + MIN_HB),
+                "E. P. Meagher, Lithos 1 (1968) 275, as in xraylib, expanded here "
+                "with the c glide of P6/mcc (xraylib's table repeats the ring of "
+                "z = 0 at z = 1/2 unmirrored, and its a = 9.088 is too short); "
+                + MIN_HB),
         Crystal("Muscovite", "C 1 2/c 1", (5.189, 8.995, 20.097, 95.18),
                 muscovite_sites(), 2.83,
                 "mica KAl2(AlSi3O10)(OH)2, 2M1 polytype; cell and positions from "
