@@ -22,9 +22,9 @@ occupations on one spot add up to at most 1.
 Lattice constants were cross-checked against xrayutilities' predefined
 materials and xraylib's crystal table; they agree within 0.3 % except where
 the package is off: xraylib's CsCl (a = 7.02 instead of 4.123), its InAs
-(6.036, an old value), its beryl (a = 9.088 instead of 9.215, and
-the ring at z = 1/2 without the c glide),
-xrayutilities' Cr (2.910 instead of 2.8846).
+(6.036, an old value), its beryl (a = 9.088 instead of 9.215, and the
+ring at z = 1/2 without the c glide), xrayutilities' Cr (2.910 instead of
+2.8846).
 
 Left out, with the reasons, in docs/materials.md (gypsum, KAP, RbAP, TlAP:
 no positions with hydrogen at hand; LSO, CdWO4: no positions; PbWO4, InN, NbN:
@@ -39,7 +39,7 @@ import math
 import re
 import sys
 import textwrap
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 import gemmi
 
@@ -438,8 +438,9 @@ def elements():
     ]
 
 
-MIN_HB = ("density: J. W. Anthony, R. A. Bideaux, K. W. Bladh and M. C. Nichols, "
-          "Handbook of Mineralogy (Mineral Data Publishing)")
+HANDBOOK_MIN = ("J. W. Anthony, R. A. Bideaux, K. W. Bladh and M. C. Nichols, "
+                "Handbook of Mineralogy (Mineral Data Publishing)")
+MIN_HB = "density: " + HANDBOOK_MIN
 
 
 def muscovite_sites():
@@ -469,7 +470,7 @@ def analysers():
         Crystal("Muscovite", "C 1 2/c 1", (5.189, 8.995, 20.097, 95.18),
                 muscovite_sites(), 2.83,
                 "mica KAl2(AlSi3O10)(OH)2, 2M1 polytype; cell and positions from "
-                "xraylib's crystal table; density: " + MIN_HB.split(": ", 1)[1]
+                "xraylib's crystal table; density: " + HANDBOOK_MIN
                 + ", measured 2.77 - 2.88"),
         Crystal("KDP", "I -4 2 d", (7.4529, 6.9751),
                 [Site("K", (0, 0, 0.5)), Site("P", (0, 0, 0)),
