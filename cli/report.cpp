@@ -56,7 +56,13 @@ void ReflexText(std::string& out, const CalcResult& res, const ReflexRow& row) {
   Row(out, "Bragg angle", Fmt("%.6f degrees", r.qb));
   const auto d = DSpacing(c.lattice, row.hkl);
   Row(out, "d-spacing", d ? Fmt("%.6g Angstrom", *d) : std::string("-"));
-  auto phase = [&](float p) { return forbidden ? std::string() : Fmt("  % .5f", PhaseOverPi(p)); };
+  auto phase = [&](float p) {
+    if (forbidden) return std::string();
+    std::string s = Fmt("  % .5f", PhaseOverPi(p));
+    // A phase that rounds to zero prints as 0, never -0.
+    if (s == "  -0.00000") s = "   0.00000";
+    return s;
+  };
   Row(out, "|xrh|, phase/pi", Sci(r.xrh) + phase(r.xrh_phase));
   Row(out, "|xih| dipole", Sci(r.xid) + phase(r.xid_phase));
   Row(out, "|xih| quadrupole", Sci(r.xiq) + phase(r.xiq_phase));
