@@ -76,7 +76,7 @@ void PrintTo(const Result& r, std::ostream* os) {
 // name, or mode 3 at the wavelength the previous request returned.
 Result Request(const char* code, const char* line, int mode, float wave = 0) {
   State().Line = line;
-  if (mode == 0) {
+  if (mode <= 0) {
     State().nComp = 0;
     for (auto& e : State().Elem)
       e.clear();
@@ -272,6 +272,17 @@ TEST_F(ChangedDbTest, FileJustWrittenIsReadAgainUntilSettled) {
       EXPECT_NE(k.tag.file, State().coord.Source.file);
     }
   }
+}
+
+TEST_F(ChangedDbTest, ReloadModeReadsTheStructureAgain) {
+  // Mode -1 asks for coord.zyt to be read again: a kept structure entry is
+  // not used, even for a file that kept its identity.
+  const Ask silicon{"Silicon", "Mo-Ka1", false};
+  const Result first = silicon.run();
+  ASSERT_EQ(first.ierr, 0);
+  for (auto& k : State().kept.structures)
+    k.rec.lattice[0] = 9.0f;  // what a stale record would hold
+  EXPECT_EQ(Request("Silicon", "Mo-Ka1", -1), first);
 }
 
 }  // namespace
