@@ -245,11 +245,7 @@ void Zyt1(float* Lattice, float& Wave, char* Code, float& Rho, int nReflex, cons
   SetConstants(st.k);
 
   if (Mode == kModeReload) {
-    // The host asks for the structure file to be read again: its kept
-    // entries go with its index.
-    st.coord.Loaded = 0;
-    for (KeptStructure& k : st.kept.structures)
-      k.tag.valid = false;
+    ReloadStructures(st);
     Mode = kModeNew;
   }
   st.Wave = Wave;

@@ -101,4 +101,12 @@ struct CalcState {
 
 CalcState& State();
 
+// Mode -1: the structure file is read again at the next request that needs
+// it, its kept entries with its index.
+inline void ReloadStructures(CalcState& st) {
+  st.coord.Loaded = 0;
+  for (KeptStructure& k : st.kept.structures)
+    k.tag.valid = false;
+}
+
 }  // namespace zyt
