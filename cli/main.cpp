@@ -15,6 +15,7 @@
 #include "report.h"
 #include "scan.h"
 #include "serve.h"
+#include "zyt.h"
 #include "zyt_call.h"
 
 using namespace zytcli;
@@ -59,6 +60,8 @@ int Main(int argc, char** argv) {
 
   CLI::App app{"zyt: X-ray optical constants of crystals and other materials"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("zyt ") + ZYT_VERSION_STRING,
+                       "Print the version and exit");
 
   auto* calc = app.add_subcommand("calc", "One request; with no options Si, reflection 400, Cu-Ka1");
   MaterialOptions calc_material;
@@ -107,6 +110,8 @@ int Main(int argc, char** argv) {
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     for (auto* sub : {calc, list, scan, serve})

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "derived.h"
+#include "zyt.h"
 
 namespace zytcli {
 
@@ -176,9 +177,11 @@ nlohmann::json ReportJson(const ZytCall& c) {
 }
 
 nlohmann::json ResultJson(const ZytCall& c) {
-  if (c.ierr != 0) return {{"ierr", c.ierr}, {"messages", MessageBlock(c)}};
+  if (c.ierr != 0)
+    return {{"version", ZYT_VERSION_STRING}, {"ierr", c.ierr}, {"messages", MessageBlock(c)}};
   nlohmann::json j = ReportJson(c);
   j["ierr"] = c.ierr;
+  j["version"] = ZYT_VERSION_STRING;
   return j;
 }
 

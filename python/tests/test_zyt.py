@@ -74,6 +74,26 @@ def test_hkl_forms(hkl):
     assert zyt.calc(hkl=hkl).reflections[0].hkl == (4, 0, 0)
 
 
+def test_hkl_as_numpy_arrays_and_tuples_alike():
+    numpy = pytest.importorskip("numpy")
+    by_tuple = zyt.calc("GaAs", hkl=((1, 1, 1), (2, 2, 0)))
+    for hkl in (numpy.array([[1, 1, 1], [2, 2, 0]]), [numpy.array([1, 1, 1]), (2, 2, 0)],
+                numpy.array([[1.0, 1.0, 1.0], [2.0, 2.0, 0.0]])):
+        got = zyt.calc("GaAs", hkl=hkl)
+        assert [r.hkl for r in got.reflections] == [(1, 1, 1), (2, 2, 0)]
+        assert [type(i) for i in got.reflections[0].hkl] == [int] * 3
+        assert got.as_dict() == by_tuple.as_dict()
+    one = zyt.calc(hkl=numpy.array([4, 0, 0], dtype=numpy.int16))
+    assert one.reflections[0].hkl == (4, 0, 0)
+    with pytest.raises(ValueError):
+        zyt.calc(hkl=numpy.array([4.5, 0, 0]))
+
+
+def test_version():
+    assert zyt.__version__.count(".") == 2
+    assert zyt.calc().as_dict()["version"] == zyt.__version__
+
+
 def test_wavelength_forms_agree():
     by_line = zyt.calc()
     by_wave = zyt.calc(wave=by_line.wavelength)
@@ -171,6 +191,7 @@ def test_unknown_code():
     {"elem": ["H"] * 11},
     {"hkl": (1, 0, 0, 2)},
     {"hkl": (1, 0)},
+    {"hkl": (4.5, 0, 0)},
     {"wave": 1.0, "energy": 8.0},
     {"wave": 0.0},
     {"energy": -1.0},

@@ -18,14 +18,27 @@ Where the libraries and data are found: see zyt._native (ZYT_LIB_DIR,
 ZYT_DATA_DIR, ZYT).
 """
 
+from __future__ import annotations
+
 import math
+import numbers
+import operator
 import warnings
+from typing import Any, Iterable, List, Optional, Sequence, Tuple, Union
 
 from . import _native
 from ._native import CODE_LEN, ELEM_LEN, LINE_LEN, MAX_COMP, data_dir, lib_dir
+from ._version import __version__
 
 __all__ = ["calc", "list_names", "scan", "symmetry_name", "d_spacing", "Result",
-           "Reflection", "ScanResult", "ZytError", "ZytWarning", "HC", "data_dir", "lib_dir"]
+           "Reflection", "ScanResult", "ZytError", "ZytWarning", "HC", "data_dir", "lib_dir",
+           "__version__"]
+
+#: One reflection: (h, k, l) or (h, k, i, l) as a tuple, list or numpy array,
+#: or a text "4,0,0" or "400".
+Miller = Union[str, Sequence[int]]
+#: One reflection, or several (a list of them, or an n x 3 or n x 4 array).
+HklArg = Union[Miller, Iterable[Miller], None]
 
 #: hc in keV Angstrom, as the library converts energy and wavelength.
 HC = 12.3981
@@ -47,7 +60,7 @@ class ZytError(Exception):
     """A request that failed: `code` is the library's error code (negative
     when input is missing), `lines` its message lines."""
 
-    def __init__(self, code, lines, context=""):
+    def __init__(self, code: int, lines: Iterable[str], context: str = "") -> None:
         self.code = code
         self.lines = list(lines)
         text = "\n".join(self.lines)
@@ -59,12 +72,12 @@ class ZytWarning(UserWarning):
     """The library's warning of a request that succeeded."""
 
 
-def symmetry_name(code):
+def symmetry_name(code: int) -> str:
     """The library's name of a symmetry code 1..8 ('' for anything else)."""
     return _SYMMETRY_NAMES[code - 1] if 1 <= code <= 8 else ""
 
 
-def d_spacing(lattice, hkl):
+def d_spacing(lattice: Sequence[float], hkl: Sequence[int]) -> Optional[float]:
     """Interplanar spacing (Angstrom) of reflection hkl in a cell of six
     lattice constants; None for a degenerate cell or hkl 0 0 0."""
     a, b, c, al, be, ga = (float(x) for x in lattice)
@@ -97,19 +110,31 @@ class Reflection:
     __slots__ = ("hkl", "bragg_angle", "d_spacing", "xrh_mod", "xrh_phase", "xid_mod",
                  "xid_phase", "xiq_mod", "xiq_phase", "xih_over_xrh")
 
-    def __init__(self, hkl, out, lattice):
+    hkl: Tuple[int, ...]
+    bragg_angle: float
+    d_spacing: Optional[float]
+    xrh_mod: float
+    xrh_phase: float
+    xid_mod: float
+    xid_phase: float
+    xiq_mod: float
+    xiq_phase: float
+    xih_over_xrh: Optional[float]
+
+    def __init__(self, hkl: Sequence[int], out: Sequence[float],
+                 lattice: Sequence[float]) -> None:
         self.hkl = tuple(hkl)
         (self.bragg_angle, self.xrh_mod, self.xid_mod, self.xiq_mod, self.xrh_phase,
          self.xid_phase, self.xiq_phase) = out
         self.d_spacing = d_spacing(lattice, hkl)
         self.xih_over_xrh = self.xid_mod / self.xrh_mod if self.xrh_mod != 0 else None
 
-    def as_dict(self):
+    def as_dict(self) -> dict:
         d = {k: getattr(self, k) for k in self.__slots__}
         d["hkl"] = list(self.hkl)
         return d
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return (f"Reflection(hkl={self.hkl}, bragg_angle={self.bragg_angle:.6g}, "
                 f"xrh_mod={self.xrh_mod:.6g}, xid_mod={self.xid_mod:.6g})")
 
@@ -122,9 +147,9 @@ class Result:
     _KEYS = ("code", "symmetry", "symmetry_name", "components", "lattice", "density",
              "poisson", "line", "wavelength", "energy", "edge_energy", "edge_element", "mode",
              "xr0", "xi0", "delta", "beta", "critical_angle_rad", "absorption_length_um",
-             "reflections", "messages", "ierr")
+             "reflections", "messages", "ierr", "version")
 
-    def __init__(self, call):
+    def __init__(self, call: _native.Call) -> None:
         self.code = _native.get_text(call.code.raw)
         self.symmetry = call.symmetry.value
         self.symmetry_name = symmetry_name(self.symmetry)
@@ -151,41 +176,54 @@ class Result:
                             for h, out in zip(call.hkl, call.reflex)]
         self.messages = call.messages()
         self.ierr = call.ierr.value
+        self.version = __version__
 
     @property
-    def components(self):
+    def components(self) -> List[dict]:
         return [{"element": e, "atoms": n, "occupation": q}
                 for e, n, q in zip(self.elem, self.atoms, self.occup)]
 
     @property
-    def rho(self):
+    def rho(self) -> float:
         return self.density
 
-    def as_dict(self):
+    def as_dict(self) -> dict:
         """The same keys as `zyt calc --json`."""
         d = {k: getattr(self, k) for k in self._KEYS}
         d["lattice"] = list(self.lattice)
         d["reflections"] = [r.as_dict() for r in self.reflections]
         return d
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return (f"Result(code={self.code!r}, wavelength={self.wavelength:.7g}, "
                 f"xr0={self.xr0:.6g}, xi0={self.xi0:.6g}, reflections={self.reflections!r})")
 
 
-def _hkl_list(hkl):
+def _index(x: Any) -> int:
+    """A Miller index: an integer of any kind (numpy's too), or a number of
+    integral value; anything else is an error, not cut to an integer."""
+    try:
+        return operator.index(x)
+    except TypeError:
+        pass
+    if isinstance(x, numbers.Real) and float(x).is_integer():
+        return int(x)
+    raise ValueError(f"hkl: {x!r} is not an integer index")
+
+
+def _hkl_list(hkl: HklArg) -> List[Tuple[int, int, int]]:
     if hkl is None:
         return []
     if isinstance(hkl, str):
         hkl = [hkl]
     items = list(hkl)
-    if items and all(isinstance(x, int) for x in items):
+    if items and all(isinstance(x, numbers.Number) for x in items):
         items = [items]  # one reflection given as (h, k, l)
     out = []
     for m in items:
         if isinstance(m, str):
             m = [int(x) for x in m.split(",")] if "," in m else [int(x) for x in m]
-        m = [int(x) for x in m]
+        m = [_index(x) for x in m]
         if len(m) == 4:
             if m[2] != -(m[0] + m[1]):
                 raise ValueError(f"hkl {m}: the third of four indices must be -(h+k)")
@@ -264,8 +302,12 @@ def _warn(lines, context=""):
         warnings.warn(ZytWarning(head + "\n".join(lines)), stacklevel=3)
 
 
-def calc(code=None, hkl=None, *, line=None, wave=None, energy=None, rho=0.0, lattice=None,
-         symmetry=0, poisson=0.0, elem=None, atoms=None, occup=None, mode=0):
+def calc(code: Optional[str] = None, hkl: HklArg = None, *, line: Optional[str] = None,
+         wave: Optional[float] = None, energy: Optional[float] = None, rho: float = 0.0,
+         lattice: Optional[Sequence[Optional[float]]] = None, symmetry: int = 0,
+         poisson: float = 0.0, elem: Union[str, Sequence[Optional[str]], None] = None,
+         atoms: Optional[Sequence[Optional[int]]] = None,
+         occup: Optional[Sequence[Optional[float]]] = None, mode: int = 0) -> Result:
     """One request of the calculation library.
 
     code     structure code, element or chemical formula (default Si)
@@ -292,7 +334,7 @@ def calc(code=None, hkl=None, *, line=None, wave=None, energy=None, rho=0.0, lat
     return result
 
 
-def list_names(file, xkey=0, fkey=0, ckey=0):
+def list_names(file: str, xkey: int = 0, fkey: int = 0, ckey: int = 0) -> List[str]:
     """The names a database file holds ("coord", "atom", "wave", "group"),
     sorted as the lister sorts them; the keys filter coord.zyt."""
     ierr, names, messages = _native.list_raw(str(file), int(xkey), int(fkey), int(ckey))
@@ -312,7 +354,9 @@ class ScanResult:
     REFLEX = ("bragg_angle", "xrh_mod", "xrh_phase", "xid_mod", "xid_phase", "xiq_mod",
               "xiq_phase")
 
-    def __init__(self, hkl, points, reflex, edge_element):
+    def __init__(self, hkl: Sequence[Tuple[int, int, int]], points: Sequence[tuple],
+                 reflex: Sequence[Sequence[Optional[tuple]]],
+                 edge_element: List[str]) -> None:
         self.hkl = list(hkl)
         self.edge_element = edge_element
         try:
@@ -328,12 +372,17 @@ class ScanResult:
             rows = [[math.nan if r is None else r[order[k]] for r in row] for row in reflex]
             setattr(self, name, conv(rows))
 
-    def __len__(self):
+    def __len__(self) -> int:
         return len(self.edge_element)
 
 
-def scan(code=None, hkl=None, *, energies=None, waves=None, rho=0.0, lattice=None,
-         symmetry=0, poisson=0.0, elem=None, atoms=None, occup=None):
+def scan(code: Optional[str] = None, hkl: HklArg = None, *,
+         energies: Optional[Iterable[float]] = None, waves: Optional[Iterable[float]] = None,
+         rho: float = 0.0, lattice: Optional[Sequence[Optional[float]]] = None,
+         symmetry: int = 0, poisson: float = 0.0,
+         elem: Union[str, Sequence[Optional[str]], None] = None,
+         atoms: Optional[Sequence[Optional[int]]] = None,
+         occup: Optional[Sequence[Optional[float]]] = None) -> ScanResult:
     """One material over a sequence of energies (keV) or wavelengths
     (Angstrom): request mode 0 at the first point, then mode 3 (same
     material, new wavelength). Material arguments as for calc()."""
