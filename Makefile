@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # The Python of the tests, the data generators and the installed module.
 ZYT_PYTHON ?= /usr/bin/python3
 
-DEPS = tools/install-deps.sh
+DEPS = bash tools/install-deps.sh
 # Configuring again is quick and picks up packages installed since the last
 # time: CMake looks again for every optional dependency it did not find.
 CONFIGURE = cmake -S . -B $(BUILD) -DZYT_PYTHON=$(ZYT_PYTHON) $(CMAKE_FLAGS)
