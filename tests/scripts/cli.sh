@@ -234,8 +234,9 @@ for range in "--from 5 --to 1e-45" "--wave-from 1e-50 --wave-to 1"; do
 done
 
 # --- the installed program finds its installed data -------------------------
+: "${ZYT_INSTALL_LIBDIR:=lib}"
 cmake --install "$BUILD" --prefix "$WORK/prefix" >install.log 2>&1 || fail "install: $(cat install.log)"
-for f in bin/zyt lib/libzyt.so lib/libzyt_list.so include/zyt.h share/zyt/coord.zyt \
+for f in bin/zyt "$ZYT_INSTALL_LIBDIR/libzyt.so" "$ZYT_INSTALL_LIBDIR/libzyt_list.so" include/zyt.h share/zyt/coord.zyt \
          share/zyt/atom.zyt share/zyt/wave.zyt share/zyt/group.zyt; do
   [ -e "$WORK/prefix/$f" ] || fail "install lacks $f"
 done
