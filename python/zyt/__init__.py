@@ -15,7 +15,8 @@ warning of a request that succeeded is issued as a ZytWarning through the
 warnings module (and kept in Result.messages).
 
 Where the libraries and data are found: see zyt._native (ZYT_LIB_DIR,
-ZYT_DATA_DIR, ZYT).
+ZYT_DATA_DIR, ZYT). The database directory is fixed at the first call of the
+process: set ZYT_DATA_DIR before it.
 """
 
 import math

@@ -6,7 +6,9 @@ for by the libraries themselves: beside the running program (for Python
 that is the interpreter's directory), then in the directory named by the
 environment variable ZYT. Before the first call this module sets ZYT to
 $ZYT_DATA_DIR when that is given, or, when ZYT is unset, to the build
-tree's build/bin, where the build copies the data.
+tree's build/share/zyt, where the build copies the data. Each library takes
+its directory once, at its first call in the process: setting ZYT_DATA_DIR
+or ZYT after that changes nothing until the process starts again.
 """
 
 import ctypes
@@ -47,7 +49,7 @@ def data_dir():
         env = os.environ.get(name, "").strip()
         if env:
             return _START_DIR / env
-    build = _BUILD / "bin"
+    build = _BUILD / "share" / "zyt"
     if (build / "coord.zyt").is_file():
         return build
     return None

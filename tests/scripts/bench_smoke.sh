@@ -6,9 +6,9 @@
 set -euo pipefail
 build=$(cd "${2:?build directory}" && pwd)
 shopt -s nullglob
-benches=("$build"/bin/bench_*)
+benches=("$build"/bench/bench_*)
 if [ ${#benches[@]} -eq 0 ]; then
-  echo "no benchmark programs in $build/bin: skipped"
+  echo "no benchmark programs in $build/bench: skipped"
   exit 0
 fi
 work=$(mktemp -d)
