@@ -257,7 +257,11 @@ Entry ReadCifEntry(const std::string& path, const std::string& block_name, const
 
   Entry e;
   e.code = code.empty() ? block.name : code;
-  CheckCode(e.code);
+  try {
+    CheckCode(e.code);
+  } catch (const ImportError& x) {
+    fail(x.what());
+  }
   e.cell = ReadCell(block, fail);
   if (!HasSites(block)) fail("no atom sites (_atom_site_fract_x, _y, _z)");
   const Symmetry sym = ReadSymmetry(block, e.cell, fail);
@@ -303,9 +307,13 @@ Entry ReadCifEntry(const std::string& path, const std::string& block_name, const
       if (std::none_of(into.positions.begin(), into.positions.end(), [&](const Fract& q) { return Same(p, q); }))
         into.positions.push_back(p);
   }
-  CheckLayout(e);
+  try {
+    CheckLayout(e);
+  } catch (const ImportError& x) {
+    fail(x.what());
+  }
 
-  e.density = e.cif_density.value_or(CellDensity(e, weights));
+  e.density = e.cif_density.value_or(std::round(CellDensity(e, weights) * 1e4) / 1e4);
   e.comments.push_back("imported from " + FileName(path) + ", block " + Printable(block.name));
   char line[160];
   std::snprintf(line, sizeof line, "%s; %g K; density %.4f from the cell", sym.group->xhm().c_str(),

@@ -46,9 +46,10 @@ void Compute(const Entry& e, float& density) {
 
 int ReportAdded(const std::string& dir, const Added& a) {
   const Entry& e = a.entry;
-  std::printf("Added %s to %s: %s, %d components, %d atoms in the cell\n", e.code.c_str(),
-              DbFilePath(dir, "coord.zyt").c_str(), SymmetryName(e.symmetry),
-              static_cast<int>(e.components.size()), AtomCount(e));
+  const int n = static_cast<int>(e.components.size());
+  std::printf("Added %s to %s: %s, %d component%s, %d atoms in the cell\n", e.code.c_str(),
+              DbFilePath(dir, "coord.zyt").c_str(), SymmetryName(e.symmetry), n, n == 1 ? "" : "s",
+              AtomCount(e));
   if (!e.cif_density) {
     std::printf("Density %.4f g/cm^3 computed (the CIF gives none)\n", a.density);
     return 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 
 namespace zytcli {
@@ -97,9 +98,8 @@ std::string RenderEntry(const Entry& e) {
   std::string out = "#" + e.code + "\n";
   for (const auto& c : e.comments) out += "; " + c + "\n";
   char buf[128];
-  std::snprintf(buf, sizeof buf, "%d %d %.4f\n", static_cast<int>(e.components.size()), e.symmetry,
-                e.density);
-  out += buf;
+  std::snprintf(buf, sizeof buf, "%d %d ", static_cast<int>(e.components.size()), e.symmetry);
+  out += buf + Num(e.density) + "\n";
   std::string lattice;
   for (double v : LatticeNumbers(e)) lattice += (lattice.empty() ? "" : " ") + Num(v);
   out += lattice + "\n";
@@ -108,7 +108,9 @@ std::string RenderEntry(const Entry& e) {
     // element's own model of atom.zyt applies.
     if (c.b) {
       std::snprintf(buf, sizeof buf, "%-4s", c.element.c_str());
-      out += buf + (" 1 " + Num(*c.b) + " " + Num(e.temperature)) + "\n";
+      std::snprintf(buf + std::strlen(buf), sizeof buf - std::strlen(buf), " 1 %s %g\n", Num(*c.b).c_str(),
+                    e.temperature);
+      out += buf;
     } else {
       out += c.element + "\n";
     }

@@ -108,10 +108,10 @@ void CheckRoom(const std::string& dir, const std::string& coord_text, const Entr
   const std::vector<std::string> codes = EntryNames(coord_text, kCodeWidth);
   const std::string code = Padded(e.code, kCodeWidth);
   for (const auto& c : codes)
-    if (c == code) throw ImportError("code " + e.code + " is already in " + coord);
+    if (c == code) throw ImportError("code '" + e.code + "' is already in " + coord);
   if (codes.size() >= static_cast<std::size_t>(kMaxEntries))
-    throw ImportError(coord + " is full: it holds " + std::to_string(codes.size()) + " entries, the most the structure index takes is " +
-                      std::to_string(kMaxEntries));
+    throw ImportError(coord + " is full: the structure index takes at most " + std::to_string(kMaxEntries) +
+                      " entries");
   const std::string atom = DbFilePath(dir, "atom.zyt");
   const std::vector<std::string> elements = EntryNames(ReadWholeFile(atom), kElemWidth);
   for (const Component& c : e.components) {
