@@ -251,7 +251,9 @@ Entry ReadCifEntry(const std::string& path, const std::string& block_name, const
   try {
     doc = cif::read_file(path);
   } catch (const std::exception& e) {
-    throw ImportError(path + ": " + e.what());
+    // The parser's messages begin with the file name and the line.
+    const std::string what = e.what();
+    throw ImportError(what.rfind(path, 0) == 0 ? what : path + ": " + what);
   }
   cif::Block& block = ChooseBlock(doc, block_name, fail);
 

@@ -81,6 +81,7 @@ si.cif MySi Cubic, 1 component, 8 atoms in the cell
 nacl.cif MyNaCl Cubic, 2 components, 8 atoms in the cell
 corundum.cif MyCorundum Hexagonal/Threegonal, 2 components, 30 atoms in the cell
 baddeleyite.cif MyZrO2 Monoclinic, 2 components, 12 atoms in the cell
+corundum_rhombohedral.cif MyCorundumR Threegonal(Rhombohedral), 2 components, 10 atoms in the cell
 EOF
 # The block name is the default code.
 run add_block db add mydb nacl.cif
@@ -104,6 +105,16 @@ Si MySi
 NaCl MyNaCl
 Sapphire MyCorundum
 EOF
+
+# The rhombohedral cell is the hexagonal one: the same material to rounding.
+run new_r --db mydb calc --code MyCorundumR --json
+"$PY" - ref_Sapphire.out new_r.out <<'PYEOF' || fail "MyCorundumR differs from the shipped Sapphire"
+import json, sys
+a, b = (json.load(open(f)) for f in sys.argv[1:3])
+assert b["symmetry"] == 4, b["symmetry"]
+for k in ("xr0", "xi0", "density"):
+    assert abs(a[k] - b[k]) <= 1e-4 * abs(a[k]), (k, a[k], b[k])
+PYEOF
 
 # --- ZYT and --db choose the database; without them, the shipped one -----------
 ZYT_PROGRAM=$ZYT
@@ -144,6 +155,7 @@ element|refuse_element.cif|zyt: element Pu (sites Pu1) is not in mydb/atom.zyt
 no_cell|refuse_no_cell.cif|zyt: refuse_no_cell.cif: no unit cell (_cell_length_a is missing)
 no_sites|refuse_no_sites.cif|zyt: refuse_no_sites.cif: no atom sites (_atom_site_fract_x, _y, _z)
 space_group|refuse_space_group.cif|zyt: refuse_space_group.cif: unknown space group F m -5 m
+axis_c|refuse_unique_axis_c.cif|zyt: refuse_unique_axis_c.cif: monoclinic cell with unique axis c (gamma 99.23): an entry holds beta only; give the cell with unique axis b
 no_file|missing.cif|zyt: missing.cif: cannot be read
 block|nacl.cif --block other|zyt: nacl.cif: no data block other (it holds rocksalt)
 EOF
