@@ -78,9 +78,13 @@ Added AddToDatabase(const std::string& dir, const std::string& cif, const std::s
   WriteFileWhole(coord, WithEntry(before, RenderEntry(a.entry)));
   try {
     Compute(a.entry, a.density);
-  } catch (const ComputeError&) {
+  } catch (ComputeError& e) {
     // An entry that does not compute is no use to anyone: take it out again.
-    WriteFileWhole(coord, before);
+    try {
+      WriteFileWhole(coord, before);
+    } catch (const ImportError& w) {
+      e.unrestored = w.what();
+    }
     throw;
   }
   return a;
@@ -149,8 +153,12 @@ int RunDb(const DbCommands& cmds, const DbOptions& o) {
     std::fprintf(stderr, "zyt: %s\n", e.what());
   } catch (const ComputeError& e) {
     PrintFailure(e.ierr, e.lines, e.what());
-    std::fprintf(stderr, "zyt: %s was not added; %s is as it was\n", e.code.c_str(),
-                 DbFilePath(o.dir, "coord.zyt").c_str());
+    if (e.unrestored.empty())
+      std::fprintf(stderr, "zyt: %s was not added; %s is as it was\n", e.code.c_str(),
+                   DbFilePath(o.dir, "coord.zyt").c_str());
+    else
+      std::fprintf(stderr, "zyt: %s stays in %s, which could not be put back: %s\n", e.code.c_str(),
+                   DbFilePath(o.dir, "coord.zyt").c_str(), e.unrestored.c_str());
   }
   return kExitFailure;
 }

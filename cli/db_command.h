@@ -30,11 +30,13 @@ struct DbCommands {
 DbCommands AddDbCommands(CLI::App& app, DbOptions& o);
 int RunDb(const DbCommands& cmds, const DbOptions& o);
 
-// The new entry did not compute; DIR/coord.zyt was put back as it was.
+// The new entry did not compute; DIR/coord.zyt was put back as it was
+// unless `unrestored` says why not.
 struct ComputeError : std::runtime_error {
   std::string code;
   int ierr;
   std::vector<std::string> lines;
+  std::string unrestored;  // why the entry could not be taken out, if it could not
   ComputeError(const std::string& material, int err, std::vector<std::string> msg)
       : std::runtime_error("computing " + material), code(material), ierr(err), lines(std::move(msg)) {}
 };
