@@ -90,7 +90,7 @@ Added AddToDatabase(const std::string& dir, const std::string& cif, const std::s
   return a;
 }
 
-std::vector<std::string> InitDatabase(const std::string& dir, bool force) {
+std::vector<std::string> InitDatabase(const std::string& dir, bool force, bool empty) {
   const std::string shipped = ShippedDataDir();
   if (shipped.empty()) throw ImportError("the shipped database files are not found (share/zyt beside the program's bin/)");
   std::error_code ec;
@@ -107,6 +107,10 @@ std::vector<std::string> InitDatabase(const std::string& dir, bool force) {
   // Read every file first, so that a missing one leaves DIR untouched.
   std::vector<std::string> contents;
   for (const char* f : kDbFiles) contents.push_back(ReadWholeFile(DbFilePath(shipped, f)));
+  if (empty)
+    contents[0] =
+        "; coord.zyt - structures of one's own, appended by zyt db add.\n"
+        "; The shipped coord.zyt describes the entry layout.\n";
   std::vector<std::string> copied;
   for (std::size_t i = 0; i < std::size(kDbFiles); ++i) {
     WriteFileWhole(DbFilePath(dir, kDbFiles[i]), contents[i]);
@@ -122,6 +126,9 @@ DbCommands AddDbCommands(CLI::App& app, DbOptions& o) {
   c.init = c.db->add_subcommand("init", "Copy the shipped database files into DIR");
   c.init->add_option("dir", o.dir, "Database directory (made if missing)")->required();
   c.init->add_flag("--force", o.force, "Replace database files DIR already holds");
+  c.init->add_flag("--empty", o.empty,
+                   "coord.zyt without the shipped structures: room for " + std::to_string(kMaxEntries) +
+                       " of your own");
   c.add = c.db->add_subcommand("add", "Append the structure of a CIF to DIR/coord.zyt and compute it");
   c.add->add_option("dir", o.dir, "Database directory")->required();
   c.add->add_option("cif", o.cif, "CIF file")->required();
@@ -138,7 +145,7 @@ int RunDb(const DbCommands& cmds, const DbOptions& o) {
   try {
     if (cmds.init->parsed()) {
       std::string names;
-      for (const auto& n : InitDatabase(o.dir, o.force)) names += " " + n;
+      for (const auto& n : InitDatabase(o.dir, o.force, o.empty)) names += " " + n;
       std::printf("Database in %s:%s\n", o.dir.c_str(), names.c_str());
       return 0;
     }

@@ -18,6 +18,7 @@ namespace zytcli {
 struct DbOptions {
   std::string dir, cif, code, block;
   bool force = false;
+  bool empty = false;
 };
 
 struct DbCommands {
@@ -53,7 +54,9 @@ Added AddToDatabase(const std::string& dir, const std::string& cif, const std::s
                     const std::string& block);
 
 // Copies the shipped database files into DIR; refuses to replace a file
-// there unless `force`. Returns the names copied. Throws ImportError.
-std::vector<std::string> InitDatabase(const std::string& dir, bool force);
+// there unless `force`. With `empty`, coord.zyt holds no structures, which
+// leaves the whole structure index to the user's own. Returns the names
+// written. Throws ImportError.
+std::vector<std::string> InitDatabase(const std::string& dir, bool force, bool empty = false);
 
 }  // namespace zytcli

@@ -111,7 +111,7 @@ void CheckRoom(const std::string& dir, const std::string& coord_text, const Entr
     if (c == code) throw ImportError("code '" + e.code + "' is already in " + coord);
   if (codes.size() >= static_cast<std::size_t>(kMaxEntries))
     throw ImportError(coord + " is full: the structure index takes at most " + std::to_string(kMaxEntries) +
-                      " entries");
+                      " entries (zyt db init --empty makes a database with room for your own)");
   const std::string atom = DbFilePath(dir, "atom.zyt");
   const std::vector<std::string> elements = EntryNames(ReadWholeFile(atom), kElemWidth);
   for (const Component& c : e.components) {

@@ -34,7 +34,7 @@ int Usage(const std::string& command, const std::string& what) {
   if (command.empty())
     std::fprintf(stderr, "usage: zyt [--db DIR] calc|list|scan|serve|db [options]   (zyt <command> --help for details)\n");
   else if (command == "db")
-    std::fprintf(stderr, "usage: zyt db init DIR [--force] | zyt db add DIR FILE.cif [--code NAME] [--block NAME] | zyt db show FILE.cif [--code NAME] [--block NAME]\n");
+    std::fprintf(stderr, "usage: zyt db init DIR [--force] [--empty] | zyt db add DIR FILE.cif [--code NAME] [--block NAME] | zyt db show FILE.cif [--code NAME] [--block NAME]\n");
   else if (command == "list")
     std::fprintf(stderr, "usage: zyt list coord|atom|wave|group [--xkey K] [--fkey K] [--ckey K]\n");
   else

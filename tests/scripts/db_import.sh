@@ -69,11 +69,16 @@ tail -n "$lines" mydb/coord.zyt | cmp -s - show_rutile.out || fail "db show diff
 grep -qx "Ti   1 0.521115 295" show_rutile.out || fail "rutile: Ti line lacks B = 8 pi^2 U at the CIF's 295 K"
 grep -qx "2 3 4.25" show_rutile.out || fail "rutile: first data line"
 
-# --- every fixture imports and computes -----------------------------------------
+# --- every fixture imports and computes, into a database without the shipped
+# structures (those leave little of the structure index) ------------------------
+run init_empty db init own --empty
+expect_rc init_empty 0
+[ "$(grep -c '^#' own/coord.zyt)" = 0 ] || fail "db init --empty: own/coord.zyt holds entries"
+cmp -s own/atom.zyt "$SRC/data/atom.zyt" || fail "db init --empty: own/atom.zyt is not the shipped file"
 while read -r file code line; do
-  run "add_$code" db add mydb "$file" --code "$code"
+  run "add_$code" db add own "$file" --code "$code"
   expect_rc "add_$code" 0
-  grep -qxF "Added $code to mydb/coord.zyt: $line" "add_$code.out" ||
+  grep -qxF "Added $code to own/coord.zyt: $line" "add_$code.out" ||
     fail "db add $file: got $(head -1 "add_$code.out"), expected $line"
   [ -s "add_$code.err" ] && fail "db add $file: unexpected stderr: $(cat "add_$code.err")"
 done <<'EOF'
@@ -84,14 +89,14 @@ baddeleyite.cif MyZrO2 Monoclinic, 2 components, 12 atoms in the cell
 corundum_rhombohedral.cif MyCorundumR Threegonal(Rhombohedral), 2 components, 10 atoms in the cell
 EOF
 # The block name is the default code.
-run add_block db add mydb nacl.cif
+run add_block db add own nacl.cif
 expect_rc add_block 0
-grep -q "^Added rocksalt to mydb/coord.zyt" add_block.out || fail "db add without --code: $(cat add_block.out)"
+grep -q "^Added rocksalt to own/coord.zyt" add_block.out || fail "db add without --code: $(cat add_block.out)"
 
 # Si and NaCl give the shipped entries' numbers; sapphire is corundum.
 while read -r shipped mine; do
   run "ref_$shipped" calc --code "$shipped" --json
-  run "new_$mine" --db mydb calc --code "$mine" --json
+  run "new_$mine" --db own calc --code "$mine" --json
   expect_rc "new_$mine" 0
   "$PY" - "ref_$shipped.out" "new_$mine.out" <<'PYEOF' || fail "$mine: xr0, xi0 differ from the shipped $shipped"
 import json, sys
@@ -107,7 +112,7 @@ Sapphire MyCorundum
 EOF
 
 # The rhombohedral cell is the hexagonal one: the same material to rounding.
-run new_r --db mydb calc --code MyCorundumR --json
+run new_r --db own calc --code MyCorundumR --json
 "$PY" - ref_Sapphire.out new_r.out <<'PYEOF' || fail "MyCorundumR differs from the shipped Sapphire"
 import json, sys
 a, b = (json.load(open(f)) for f in sys.argv[1:3])
@@ -118,8 +123,8 @@ PYEOF
 
 # --- ZYT and --db choose the database; without them, the shipped one -----------
 ZYT_PROGRAM=$ZYT
-(export ZYT=mydb; "$ZYT_PROGRAM" calc --code MyNaCl >env.out 2>env.err)
-[ $? = 0 ] || fail "ZYT=mydb zyt calc --code MyNaCl: $(cat env.err)"
+(export ZYT=own; "$ZYT_PROGRAM" calc --code MyNaCl >env.out 2>env.err)
+[ $? = 0 ] || fail "ZYT=own zyt calc --code MyNaCl: $(cat env.err)"
 run shipped calc --code MyNaCl
 expect_rc shipped 1
 grep -q "but element <My> not found" shipped.err || fail "the shipped database knows MyNaCl: $(cat shipped.err)"
@@ -134,41 +139,45 @@ beside/bin/zyt --db mydb calc >beside.out 2>beside.err
 [ $? = 1 ] || fail "--db with database files beside the program: not refused"
 expect_file beside.err "zyt: database files lie beside the program in $WORK/beside/bin and are read before any other directory; remove them to use mydb"
 
-# --- refusals: a clear message, mydb/coord.zyt unchanged -------------------------
+# --- refusals: a clear message, DIR/coord.zyt unchanged -------------------------
 cp mydb/coord.zyt coord.before
-while IFS='|' read -r name args message; do
+cp own/coord.zyt own.before
+while IFS='|' read -r name dir args message; do
   eval "set -- $args"
-  run "$name" db add mydb "$@"
+  run "$name" db add "$dir" "$@"
   expect_rc "$name" 1
   expect_file "$name.err" "$message"
   [ -s "$name.out" ] && fail "$name: stdout: $(cat "$name.out")"
   cmp -s mydb/coord.zyt coord.before || fail "$name: mydb/coord.zyt changed"
+  cmp -s own/coord.zyt own.before || fail "$name: own/coord.zyt changed"
   cp coord.before mydb/coord.zyt
+  cp own.before own/coord.zyt
 done <<'EOF'
-components|refuse_components.cif|zyt: refuse_components.cif: 11 components (atoms of one element, displacement and occupancy); an entry holds at most 10
-positions|refuse_positions.cif|zyt: refuse_positions.cif: component 1 (Fe, sites Fe1) has 48 positions in the cell; a component holds at most 20
-long_code|refuse_long_code.cif|zyt: refuse_long_code.cif: code 'silicon_at_room_temperature' is longer than 20 characters
-long_option|si.cif --code ABCDEFGHIJKLMNOPQRSTU|zyt: si.cif: code 'ABCDEFGHIJKLMNOPQRSTU' is longer than 20 characters
-present|refuse_present.cif|zyt: code 'Si' is already in mydb/coord.zyt
-present_mine|si.cif --code MySi|zyt: code 'MySi' is already in mydb/coord.zyt
-element|refuse_element.cif|zyt: element Pu (sites Pu1) is not in mydb/atom.zyt
-no_cell|refuse_no_cell.cif|zyt: refuse_no_cell.cif: no unit cell (_cell_length_a is missing)
-no_sites|refuse_no_sites.cif|zyt: refuse_no_sites.cif: no atom sites (_atom_site_fract_x, _y, _z)
-space_group|refuse_space_group.cif|zyt: refuse_space_group.cif: unknown space group F m -5 m
-axis_c|refuse_unique_axis_c.cif|zyt: refuse_unique_axis_c.cif: monoclinic cell with unique axis c (gamma 99.23): an entry holds beta only; give the cell with unique axis b
-no_file|missing.cif|zyt: missing.cif: cannot be read
-block|nacl.cif --block other|zyt: nacl.cif: no data block other (it holds rocksalt)
+components|own|refuse_components.cif|zyt: refuse_components.cif: 11 components (atoms of one element, displacement and occupancy); an entry holds at most 10
+positions|own|refuse_positions.cif|zyt: refuse_positions.cif: component 1 (Fe, sites Fe1) has 48 positions in the cell; a component holds at most 20
+long_code|own|refuse_long_code.cif|zyt: refuse_long_code.cif: code 'silicon_at_room_temperature' is longer than 20 characters
+long_option|own|si.cif --code ABCDEFGHIJKLMNOPQRSTU|zyt: si.cif: code 'ABCDEFGHIJKLMNOPQRSTU' is longer than 20 characters
+present|mydb|refuse_present.cif|zyt: code 'Si' is already in mydb/coord.zyt
+present_mine|own|si.cif --code MySi|zyt: code 'MySi' is already in own/coord.zyt
+element|own|refuse_element.cif|zyt: element Pu (sites Pu1) is not in own/atom.zyt
+no_cell|own|refuse_no_cell.cif|zyt: refuse_no_cell.cif: no unit cell (_cell_length_a is missing)
+no_sites|own|refuse_no_sites.cif|zyt: refuse_no_sites.cif: no atom sites (_atom_site_fract_x, _y, _z)
+space_group|own|refuse_space_group.cif|zyt: refuse_space_group.cif: unknown space group F m -5 m
+axis_c|own|refuse_unique_axis_c.cif|zyt: refuse_unique_axis_c.cif: monoclinic cell with unique axis c (gamma 99.23): an entry holds beta only; give the cell with unique axis b
+no_file|own|missing.cif|zyt: missing.cif: cannot be read
+block|own|nacl.cif --block other|zyt: nacl.cif: no data block other (it holds rocksalt)
+no_db|nosuchdb|nacl.cif|zyt: nosuchdb/coord.zyt: cannot be read (no such file)
 EOF
 
 # An entry that the library cannot compute is taken out again.
-run mixed db add mydb mixed_temperature.cif
+run mixed db add own mixed_temperature.cif
 expect_rc mixed 1
-expect_file mixed.err " \"$(cd mydb && pwd)/atom.zyt\"
+expect_file mixed.err " \"$(cd own && pwd)/atom.zyt\"
 
  - Debye-Waller data temperature mismatch for <Cl  >
 zyt: computing cold_rocksalt failed, error code 3
-zyt: cold_rocksalt was not added; mydb/coord.zyt is as it was"
-cmp -s mydb/coord.zyt coord.before || fail "mixed_temperature: mydb/coord.zyt changed"
+zyt: cold_rocksalt was not added; own/coord.zyt is as it was"
+cmp -s own/coord.zyt own.before || fail "mixed_temperature: own/coord.zyt changed"
 
 # A full structure index takes no more.
 mkdir full
@@ -177,7 +186,7 @@ for i in $(seq 200); do printf '#E%03d\n1 1 2.0\n5.0\nSi\n  1     1.00000\n0 0 0
 cp full/coord.zyt full.before
 run full db add full nacl.cif
 expect_rc full 1
-expect_file full.err "zyt: full/coord.zyt is full: the structure index takes at most 200 entries"
+expect_file full.err "zyt: full/coord.zyt is full: the structure index takes at most 200 entries (zyt db init --empty makes a database with room for your own)"
 cmp -s full/coord.zyt full.before || fail "full: full/coord.zyt changed"
 # One fewer has room for the new entry, which then computes.
 "$PY" -c "import sys; t = open('full/coord.zyt').read().split('#E200')[0]; open('full/coord.zyt', 'w').write(t)"
@@ -187,8 +196,10 @@ expect_rc room 0
 # db show writes nothing.
 run show db show corundum.cif
 expect_rc show 0
-cmp -s mydb/coord.zyt coord.before || fail "db show changed mydb/coord.zyt"
-ls -A mydb | grep -q '^\.' && fail "a temporary file was left in mydb: $(ls -A mydb)"
+cmp -s own/coord.zyt own.before || fail "db show changed own/coord.zyt"
+for d in mydb own full; do
+  ls -A "$d" | grep -q '^\.' && fail "a temporary file was left in $d: $(ls -A "$d")"
+done
 
 if [ $FAILS -ne 0 ]; then
   echo "$FAILS check(s) failed"
