@@ -121,6 +121,14 @@ for k in ("xr0", "xi0", "density"):
     assert abs(a[k] - b[k]) <= 1e-4 * abs(a[k]), (k, a[k], b[k])
 PYEOF
 
+# A density more than 1 % from the CIF's is a warning; the entry stays.
+run dense db add own density_off.cif
+expect_rc dense 0
+expect_file dense.out "Added dense_rocksalt to own/coord.zyt: Cubic, 2 components, 8 atoms in the cell
+Density 2.1635 g/cm^3 computed, 2.3 g/cm^3 in the CIF (-5.93 %)"
+expect_file dense.err "zyt: warning: the computed density differs from the CIF's by more than 1 %; check the sites and occupancies"
+grep -q "^#dense_rocksalt$" own/coord.zyt || fail "density_off: the entry was not kept"
+
 # --- ZYT and --db choose the database; without them, the shipped one -----------
 ZYT_PROGRAM=$ZYT
 (export ZYT=own; "$ZYT_PROGRAM" calc --code MyNaCl >env.out 2>env.err)
