@@ -86,6 +86,11 @@ std::array<double, 6> ReadCell(cif::Block& b, const Failure& fail) {
     if (!ok) fail("invalid unit cell: " + std::string(tags[i]) + " " + *v);
     cell[static_cast<std::size_t>(i)] = x;
   }
+  constexpr double kDeg = std::numbers::pi / 180.0;
+  const double ca = std::cos(cell[3] * kDeg), cb = std::cos(cell[4] * kDeg), cg = std::cos(cell[5] * kDeg);
+  if (1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg <= 1e-9)
+    fail("invalid unit cell: the angles " + Short(cell[3]) + " " + Short(cell[4]) + " " + Short(cell[5]) +
+         " enclose no volume");
   return cell;
 }
 
@@ -291,13 +296,16 @@ Entry ReadCifEntry(const std::string& path, const std::string& block_name, const
     if (!std::isfinite(site.fract.x) || !std::isfinite(site.fract.y) || !std::isfinite(site.fract.z))
       fail("site " + label + ": no fractional coordinates");
     if (!(site.occ > 0 && site.occ <= 1)) fail("site " + label + ": occupancy " + Short(site.occ) + " is outside 0 to 1");
+    // Written with five decimals; a zero there would read as a full site.
+    if (site.occ < 0.000005) fail("site " + label + ": occupancy " + Short(site.occ) + " is below 0.00001");
     if (!std::isfinite(site.u_iso) || site.u_iso < 0) fail("site " + label + ": invalid displacement parameter");
     Component c;
     c.element = site.element.name();
     if (site.u_iso > 0) c.b = 8 * std::numbers::pi * std::numbers::pi * site.u_iso;
     c.occupancy = site.occ;
     char key[128];
-    std::snprintf(key, sizeof key, "%s|%.4f|%.5f", c.element.c_str(), c.b.value_or(-1), c.occupancy);
+    // Sites that look alike as written share a component.
+    std::snprintf(key, sizeof key, "%s|%.6f|%.5f", c.element.c_str(), c.b.value_or(-1), c.occupancy);
     auto [it, fresh] = by_key.try_emplace(key, e.components.size());
     if (fresh) {
       e.components.push_back(c);
