@@ -147,6 +147,12 @@ beside/bin/zyt --db mydb calc >beside.out 2>beside.err
 [ $? = 1 ] || fail "--db with database files beside the program: not refused"
 expect_file beside.err "zyt: database files lie beside the program in $WORK/beside/bin and are read before any other directory; remove them to use mydb"
 
+# The installed program takes --db and ZYT as the build's does.
+cmake --install "$BUILD" --prefix "$WORK/prefix" >install.log 2>&1 || fail "install: $(cat install.log)"
+"$WORK/prefix/bin/zyt" --db own calc --code MyNaCl >inst_db.out 2>inst_db.err || fail "installed zyt --db own: $(cat inst_db.err)"
+(export ZYT=own; "$WORK/prefix/bin/zyt" calc --code MyNaCl >inst_env.out 2>inst_env.err) || fail "installed ZYT=own zyt: $(cat inst_env.err)"
+"$WORK/prefix/bin/zyt" calc --code Si >inst_shipped.out 2>inst_shipped.err || fail "installed zyt: $(cat inst_shipped.err)"
+
 # --- refusals: a clear message, DIR/coord.zyt unchanged -------------------------
 cp mydb/coord.zyt coord.before
 cp own/coord.zyt own.before
