@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "data_dir.h"
 #include "db_cif.h"
 #include "db_file.h"
@@ -21,6 +25,20 @@ namespace {
 constexpr float kCheckWave = 1.5405974f;
 // Above this the computed density is reported as differing from the CIF's.
 constexpr double kDensityTolerance = 0.01;
+
+// Two imports into one directory at once would each append to the file
+// they read, and one entry would be lost: they take turns on the directory.
+struct DirLock {
+  int fd;
+  explicit DirLock(const std::string& dir) : fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd >= 0) flock(fd, LOCK_EX);
+  }
+  ~DirLock() {
+    if (fd >= 0) close(fd);
+  }
+  DirLock(const DirLock&) = delete;
+  DirLock& operator=(const DirLock&) = delete;
+};
 
 int AtomCount(const Entry& e) {
   int n = 0;
@@ -71,6 +89,7 @@ Added AddToDatabase(const std::string& dir, const std::string& cif, const std::s
                     const std::string& block) {
   Added a;
   a.entry = ReadCifEntry(cif, block, code);
+  const DirLock lock(dir);
   const std::string coord = DbFilePath(dir, "coord.zyt");
   const std::string before = ReadWholeFile(coord);
   CheckRoom(dir, before, a.entry);

@@ -153,6 +153,12 @@ cmake --install "$BUILD" --prefix "$WORK/prefix" >install.log 2>&1 || fail "inst
 (export ZYT=own; "$WORK/prefix/bin/zyt" calc --code MyNaCl >inst_env.out 2>inst_env.err) || fail "installed ZYT=own zyt: $(cat inst_env.err)"
 "$WORK/prefix/bin/zyt" calc --code Si >inst_shipped.out 2>inst_shipped.err || fail "installed zyt: $(cat inst_shipped.err)"
 
+# Imports into one directory at once take turns: none is lost.
+"$ZYT" db init par --empty >/dev/null
+for i in 1 2 3 4 5 6 7 8; do "$ZYT" db add par nacl.cif --code "P$i" >"par$i.out" 2>&1 & done
+wait
+[ "$(grep -c '^#P' par/coord.zyt)" = 8 ] || fail "8 imports at once: $(grep -c '^#P' par/coord.zyt) entries written"
+
 # --- refusals: a clear message, DIR/coord.zyt unchanged -------------------------
 cp mydb/coord.zyt coord.before
 cp own/coord.zyt own.before
