@@ -31,7 +31,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j$(JOBS)
 
 bench: build
-	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 data:
 	@$(DEPS) test

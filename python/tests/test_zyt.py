@@ -53,8 +53,8 @@ def test_derived_values():
 
 def test_matches_the_c_host():
     """The module's numbers are the C API's numbers, bit for bit."""
-    # The build puts the C host beside the data it copies into build/bin.
-    exe = Path(_native.data_dir() or _native._BUILD / "bin") / "zyt_example_c"
+    # The build puts the C host beside its own copy of the data.
+    exe = _native._BUILD / "examples" / "zyt_example_c"
     if not exe.is_file():
         pytest.skip("zyt_example_c not built")
     out = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout
@@ -340,7 +340,7 @@ def test_finds_the_build_tree_by_itself(tmp_path):
     """Without any environment the module finds the libraries and data of
     the build tree beside it."""
     build = _native._BUILD
-    if not (build / "lib" / "libzyt.so").is_file() or not (build / "bin" / "coord.zyt").is_file():
+    if not (build / "lib" / "libzyt.so").is_file() or not (build / "share" / "zyt" / "coord.zyt").is_file():
         pytest.skip("no build tree beside the package")
     env = {k: v for k, v in os.environ.items() if k not in ("ZYT", "ZYT_LIB_DIR", "ZYT_DATA_DIR")}
     env["PYTHONPATH"] = str(Path(zyt.__file__).resolve().parent.parent)
@@ -348,7 +348,7 @@ def test_finds_the_build_tree_by_itself(tmp_path):
     out = subprocess.run([sys.executable, "-c", code], env=env, cwd=tmp_path,
                          capture_output=True, text=True, check=True).stdout.split()
     assert out[0] == "Si"
-    assert Path(out[1]) == build / "bin"
+    assert Path(out[1]) == build / "share" / "zyt"
 
 
 def test_missing_library_is_a_clear_error(tmp_path):

@@ -20,7 +20,8 @@ all its points (each continues the one before), and a forked child starts
 with both libraries free.
 
 Where the libraries and data are found: see zyt._native (ZYT_LIB_DIR,
-ZYT_DATA_DIR, ZYT).
+ZYT_DATA_DIR, ZYT). The database directory is fixed at the first call of the
+process: set ZYT_DATA_DIR before it.
 """
 
 from __future__ import annotations

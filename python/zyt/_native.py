@@ -7,8 +7,10 @@ are looked for by the libraries themselves: beside the running program (for
 Python that is the interpreter's directory), then in the directory named by
 the environment variable ZYT. Before the first call this module sets ZYT to
 $ZYT_DATA_DIR when that is given, or, when ZYT is unset, to the installed
-share/zyt, else to the build tree's build/bin, where the build copies the
-data.
+share/zyt, else to the build tree's build/share/zyt, where the build copies
+the data. Each library takes its directory once, at its first call in the
+process: setting ZYT_DATA_DIR or ZYT after that changes nothing until the
+process starts again.
 """
 
 from __future__ import annotations
@@ -87,7 +89,7 @@ def data_dir() -> Optional[Path]:
             return _START_DIR / env
     if _installed is not None:
         return Path(_installed.DATA_DIR)
-    build = _BUILD / "bin"
+    build = _BUILD / "share" / "zyt"
     if (build / "coord.zyt").is_file():
         return build
     return None

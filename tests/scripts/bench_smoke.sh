@@ -7,8 +7,8 @@ set -euo pipefail
 . "$1/tests/scripts/common/skip.bash"
 build=$(cd "${2:?build directory}" && pwd)
 shopt -s nullglob
-benches=("$build"/bin/bench_*)
-[ ${#benches[@]} -gt 0 ] || skip "no benchmark programs in $build/bin (libbenchmark-dev)"
+benches=("$build"/bench/bench_*)
+[ ${#benches[@]} -gt 0 ] || skip "no benchmark programs in $build/bench (libbenchmark-dev)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"  # the libraries write their error files into the current directory
