@@ -256,6 +256,15 @@ for body in [{"code": "Si", "from": 5}, {"code": "Si", "from": 5, "to": 6, "wave
     if status != 400 or "error" not in got:
         fail(f"scan {body}: {status} {got}")
 
+# --- every answer says the version of the program ---------------------------
+rc, out = cli("--version")
+version = out.split()[-1] if rc == 0 else None
+for path, body in [("/api/list?file=wave", None), ("/api/calc", {}), ("/api/calc", {"code": "Xx"}),
+                   ("/api/scan", {"code": "Si", "from": 5, "to": 6, "points": 2})]:
+    status, _, got = request(path, body)
+    if status != 200 or version is None or got.get("version") != version:
+        fail(f"{path} {body}: version {got.get('version')!r}, zyt --version {out!r}")
+
 # --- a slow client holds nobody up -------------------------------------------
 host, port = URL.split("//")[1].split(":")
 slow = socket.create_connection((host, int(port)))
