@@ -97,18 +97,7 @@ class EntryReader {
 class EntryRecords {
  public:
   EntryRecords(EntryReader& in, AtomRecord& rec, bool kept) : in_(in), rec_(rec), kept_(kept) {}
-  bool kept() const { return kept_; }
 
-  template <std::size_t N, class Read>
-  Got take(std::array<float, N>& dest, std::array<float, N>& held, Read read) {
-    if (kept_) {
-      dest = held;
-      return Got::Ok;
-    }
-    Got g = read(dest.data());
-    held = dest;
-    return g;
-  }
   Got modes(std::array<int, 4>& m) {
     if (kept_) {
       m = rec_.modes;
@@ -127,12 +116,15 @@ class EntryRecords {
     rec_.nE = n;
     return g;
   }
-  Got reals(std::array<float, 3>& d, std::array<float, 3>& h) { return take(d, h, [&](float* v) { return in_.reals(v, 3); }); }
-  Got reals(std::array<float, 5>& d, std::array<float, 5>& h) { return take(d, h, [&](float* v) { return in_.reals(v, 5); }); }
-  Got reals(std::array<float, 2>& d, std::array<float, 2>& h) { return take(d, h, [&](float* v) { return in_.reals(v, 2); }); }
+  // A one-line record of N reals.
   template <std::size_t N>
-  Got group(std::array<float, N>& d, std::array<float, N>& h, int n) {
-    return take(d, h, [&](float* v) { return in_.group(v, n); });
+  Got reals(std::array<float, N>& dest, std::array<float, N>& held) {
+    return take(dest, held, [&](float* v) { return in_.reals(v, static_cast<int>(N)); });
+  }
+  // A group of n reals.
+  template <std::size_t N>
+  Got group(std::array<float, N>& dest, std::array<float, N>& held, int n) {
+    return take(dest, held, [&](float* v) { return in_.group(v, n); });
   }
   // Record 8 as `count` (1 or 2) numbers.
   Got debye_waller(std::array<float, 2>& dw, int count) {
@@ -146,6 +138,17 @@ class EntryRecords {
   }
 
  private:
+  template <std::size_t N, class Read>
+  Got take(std::array<float, N>& dest, std::array<float, N>& held, Read read) {
+    if (kept_) {
+      dest = held;
+      return Got::Ok;
+    }
+    Got g = read(dest.data());
+    held = dest;
+    return g;
+  }
+
   EntryReader& in_;
   AtomRecord& rec_;
   bool kept_;
