@@ -17,6 +17,7 @@
 #include "calc/zyt1.h"
 #include "core/state.h"
 #include "serve/message.h"
+#include "serve/stop.h"
 #include "test_support.h"
 
 namespace {
@@ -283,6 +284,90 @@ TEST_F(ChangedDbTest, ReloadModeReadsTheStructureAgain) {
   for (auto& k : State().kept.structures)
     k.rec.lattice[0] = 9.0f;  // what a stale record would hold
   EXPECT_EQ(Request("Silicon", "Mo-Ka1", -1), first);
+}
+
+// Every entry of the shipped databases, asked for with its entries kept,
+// gives exactly what a process that has read nothing yet gets from the
+// files: the same numbers and the same messages, for failing entries too.
+TEST(KeptEntries, GiveWhatTheFilesGive) {
+  TempDir dir;
+  const std::time_t hourAgo = std::time(nullptr) - 3600;
+  for (const char* name : {"coord.zyt", "atom.zyt", "wave.zyt"}) {
+    zyt_test::WriteFile(dir.file(name), zyt_test::ReadFile(zyt_test::SourceDataDir() + "/" + name));
+    SetModified(dir.file(name), hourAgo);
+  }
+  auto fresh = [&] {
+    State() = zyt::CalcState{};
+    State().DbPath = dir.dir();
+    State().DbDirLen = State().DbPath.length();
+  };
+  struct Full {
+    Result r;
+    float qb = 0, xrh = 0, xid = 0, xiq = 0, prh = 0;
+    bool operator==(const Full&) const = default;
+  };
+  // Mode 0 at Cu-Ka1 with reflection 111, then mode 3 at 0.7 A.
+  auto ask = [](const std::string& code) {
+    std::vector<Full> out;
+    for (int mode : {0, 3}) {
+      if (mode == 0) {
+        State().nComp = 0;
+        for (auto& e : State().Elem)
+          e.clear();
+        State().Occup.fill(0);
+      }
+      State().Line = mode == 0 ? "Cu-Ka1" : "";
+      std::string c = Pad(code, 20);
+      Full f;
+      f.r.wave = mode == 0 ? 0.0f : 0.7f;
+      int h = 1, k = 1, l = 1, symmetry = 0, m = mode, ierr = -99;
+      float qb = 0, xrh = 0, xid = 0, xiq = 0, prh = 0, pid = 0, piq = 0;
+      zyt::ReflexOutputs o{&qb, &xrh, &xid, &xiq, &prh, &pid, &piq};
+      zyt::Messages().clear();
+      try {
+        zyt::Zyt1(f.r.lattice.data(), f.r.wave, c.data(), f.r.rho, 1, &h, &k, &l, symmetry, m, o, f.r.xr0,
+                  f.r.xi0, ierr);
+      } catch (const zyt::StopRequest& stop) {
+        ierr = 100;
+        zyt::Messages()(1) = stop.text.view();
+      }
+      f.r.ierr = ierr;
+      for (int i = 1; i <= 5; ++i)
+        f.r.messages.push_back(zyt_test::Trim(zyt::Messages()(i).view()));
+      f.qb = qb, f.xrh = xrh, f.xid = xid, f.xiq = xiq, f.prh = prh;
+      out.push_back(f);
+      if (ierr != 0)
+        break;
+    }
+    return out;
+  };
+
+  fresh();
+  ask("Si");
+  std::vector<std::string> codes;
+  for (int i = 0; i < State().coord.Count; ++i)
+    codes.push_back(zyt_test::Trim(State().coord.Names[static_cast<std::size_t>(i)].view()));
+  for (int i = 0; i < State().atom.Count; ++i)
+    codes.push_back(zyt_test::Trim(State().atom.Names[static_cast<std::size_t>(i)].view()));
+  ASSERT_GT(codes.size(), 100u);
+
+  std::vector<std::vector<Full>> expected;
+  for (const std::string& code : codes) {
+    fresh();
+    expected.push_back(ask(code));
+  }
+  fresh();
+  int kept = 0;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    SCOPED_TRACE(codes[i]);
+    ask(codes[i]);
+    EXPECT_EQ(ask(codes[i]), expected[i]);
+  }
+  for (const auto& k : State().kept.atoms)
+    kept += k.tag.valid;
+  EXPECT_GT(kept, 50);
+  for (const auto& k : State().kept.structures)
+    EXPECT_TRUE(k.tag.valid);
 }
 
 }  // namespace
