@@ -203,6 +203,9 @@ TEST_F(ChangedDbTest, NextRequestReadsTheNewFile) {
     ASSERT_EQ(before.ierr, 0) << ::testing::PrintToString(before);
     // Asked twice, so whatever a request keeps is kept.
     ASSERT_EQ(c.ask.run(), before);
+    // The file system's clock steps in ticks of a few milliseconds; a
+    // change within the tick of the last one would not show in the times.
+    usleep(20000);
     c.change();
     const Result after = c.ask.run();
     Fresh();
