@@ -1,0 +1,382 @@
+#!/usr/bin/python3
+"""Choose, per element, the modes and table wavelengths of atom.zyt.
+
+For every element the candidates are: the oscillator-strength entry that
+make_atom.py fits (mD 1 with mA 1, 4 or 5), dispersion mode 3 (df1, df2 of
+Chantler at five wavelengths, solved locally by DISINT) on a few subsets of
+the element's true edges, and absorption mode 4 (Chantler mu/rho at five
+wavelengths) or mode 5 (from f''). Table wavelengths are placed by a pattern
+search in log energy from fixed starts and seeded random ones, on the fine
+band grid and the line set of atom_reference.py, with the library's own
+single-precision arithmetic (zyt_atom_model.py). The entry with the smallest
+error relative to the element's targets wins; ties keep the previous entry.
+
+The result goes to tools/atom_choices.json, from which make_atom.py writes
+atom.zyt without searching. Usage: search_atom.py [--jobs 4] [SYMBOL ...]
+(symbols: search only those, keep the stored choice of the others).
+"""
+import argparse
+import json
+import math
+import os
+import sys
+
+os.environ.setdefault("OMP_NUM_THREADS", "1")
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import numpy as np  # noqa: E402
+import xraydb  # noqa: E402
+
+import atom_reference as ref  # noqa: E402
+import make_atom  # noqa: E402
+import zyt_atom_model as model  # noqa: E402
+
+E_LO, E_HI = 2.2, 80.0        # where table points may lie, keV
+MIN_RATIO = 1.01              # neighbouring table points at least 1 % apart
+EDGE_CLEAR = 0.015            # table points clear of true edges (XANES)
+BAND_EDGE = (3.5, 45.0)       # edges kept whatever the conditioning
+MIN_EXTRA_EV = 50.0
+NEAR_DUP = 1.08               # extra edges closer than this ratio are dropped
+MAX_EXTRA = 4
+STEPS = [0.16, 0.08, 0.04, 0.02, 0.01, 0.005, 0.0025]
+N_RANDOM = 3
+WIDE = np.float32(model.HC / np.geomspace(1.0, 100.0, 300)).astype(float)
+
+
+def wave_text(e_kev):
+    return make_atom.fmt(model.HC / e_kev, 7)
+
+
+class Element:
+    def __init__(self, z):
+        self.prev = make_atom.previous_entry(z)
+        p = self.prev
+        self.z, self.sym, self.mass = z, p["sym"], p["mass"]
+        self.t1, self.t2 = ref.targets(z)
+        self.names, self.edges = p["names"], p["edges"]
+        sets = ref.energy_sets(self.edges)
+        self.nb = sets["band"].size
+        self.lam = np.concatenate([sets["band"], sets["lines"]])
+        self.en = model.HC32 / self.lam
+        self.r1, self.r2, self.rs = ref.reference(self.sym, self.mass, self.lam)
+        self.f0 = make_atom.library_f0(p)
+        self.mats = {}
+        self.cache1 = {}
+        self.cache4 = {}
+
+    def table_values(self, waves):
+        """Chantler df1, df2 at table wavelengths, remembered per wavelength."""
+        miss = [w for w in waves if w not in self.cache1]
+        if miss:
+            d1, d2 = make_atom.dispersion_table(self.prev, miss)
+            self.cache1.update({w: (a, b) for w, a, b in zip(miss, d1, d2)})
+        return [self.cache1[w][0] for w in waves], [self.cache1[w][1] for w in waves]
+
+    def mu_values(self, waves):
+        miss = [w for w in waves if w not in self.cache4]
+        if miss:
+            self.cache4.update(zip(miss, make_atom.absorption_table(self.prev, miss)))
+        return [self.cache4[w] for w in waves]
+
+    # --- figures -------------------------------------------------------------
+    def figures(self, f1, sig):
+        """Per set (band, lines): median and max |df'| and |dsigma|/sigma."""
+        d1 = np.abs(self.f0 + f1 - self.r1)
+        ds = np.abs(sig / self.rs - 1.0)
+        out = {}
+        for key, sl in (("band", slice(0, self.nb)), ("lines", slice(self.nb, None))):
+            out[key] = [float(np.median(d1[sl])), float(d1[sl].max()),
+                        float(np.median(ds[sl])), float(ds[sl].max())]
+        return out
+
+    def score(self, f1, sig):
+        d1 = np.abs(self.f0 + f1 - self.r1)
+        ds = np.abs(sig / self.rs - 1.0)
+        if not (np.all(np.isfinite(d1)) and np.all(np.isfinite(ds))):
+            return math.inf
+        return (max(d1.max() / self.t1, ds.max() / self.t2)
+                + 0.1 * (np.median(d1) / self.t1 + np.median(ds) / self.t2))
+
+    # --- table placement -----------------------------------------------------
+    def feasible(self, e):
+        if e[0] < E_LO or e[-1] > E_HI or np.any(e[1:] / e[:-1] < MIN_RATIO):
+            return False
+        for ed in self.edges:
+            if np.any(np.abs(e / ed - 1.0) < EDGE_CLEAR):
+                return False
+        return True
+
+    def starts(self, rng):
+        inband = [e for e in self.edges if 4.0 < e < 40.0]
+        out = [np.geomspace(4.2, 36.0, 5), np.geomspace(3.0, 25.0, 5)]
+        if inband:
+            pts = []
+            for e in inband[:2]:
+                pts += [1.04 * e, 1.12 * e, 0.96 * e]
+            pts = sorted(set(pts + [4.5, 30.0]))
+            pick = np.array(pts)[np.linspace(0, len(pts) - 1, 5).round().astype(int)]
+            out.append(pick)
+            lo = min(inband)
+            out.append(np.array([0.95 * lo, 0.75 * lo, 1.05 * lo, 1.4 * lo, 2.2 * lo]))
+        for _ in range(N_RANDOM):
+            out.append(np.exp(rng.uniform(math.log(3.0), math.log(45.0), 5)))
+        res = []
+        for s in out:
+            s = np.sort(np.clip(s, E_LO * 1.001, E_HI / 1.001))
+            res.append(self.repair(s))
+        return [s for s in res if s is not None]
+
+    def repair(self, e):
+        """Nudges a start until it is feasible (or gives up)."""
+        e = np.sort(e.copy())
+        for _ in range(50):
+            if self.feasible(e):
+                return e
+            for ed in self.edges:
+                close = np.abs(e / ed - 1.0) < EDGE_CLEAR
+                e[close] = ed * (1.0 + 1.5 * EDGE_CLEAR)
+            e = np.sort(e)
+            for k in range(1, 5):
+                if e[k] / e[k - 1] < MIN_RATIO:
+                    e[k] = e[k - 1] * MIN_RATIO * 1.01
+            e = np.clip(e, E_LO * 1.001, E_HI / 1.001)
+        return None
+
+    def pattern(self, cost, start):
+        x = np.log(start)
+        best = cost(np.exp(x))
+        for step in STEPS:
+            for _ in range(25):
+                improved = False
+                for i in range(5):
+                    for sgn in (1.0, -1.0):
+                        y = x.copy()
+                        y[i] += sgn * step
+                        y = np.sort(y)
+                        c = cost(np.exp(y))
+                        if c < best - 1e-12:
+                            x, best, improved = y, c, True
+                            break
+                if not improved:
+                    break
+        return np.exp(x), best
+
+    def optimise(self, cost, seed):
+        rng = np.random.default_rng(seed)
+        best = (None, math.inf)
+        for s in self.starts(rng):
+            e, c = self.pattern(cost, s)
+            if c < best[1]:
+                best = (e, c)
+        return best
+
+    def rounded(self, e):
+        """Table energies as the file will hold them (wavelength, 7 digits)."""
+        return [wave_text(v) for v in e]
+
+    # --- dispersion mode 3 ---------------------------------------------------
+    def subsets(self):
+        idx = list(range(len(self.edges)))
+        base = [0] + [i for i in idx[1:] if BAND_EDGE[0] <= self.edges[i] <= BAND_EDGE[1]]
+        extras = []
+        for i in sorted(idx[1:], key=lambda i: -self.edges[i]):
+            if i in base or self.edges[i] * 1000.0 < MIN_EXTRA_EV:
+                continue
+            taken = [self.edges[k] for k in base + extras]
+            if any(max(self.edges[i], t) / min(self.edges[i], t) < NEAR_DUP for t in taken):
+                continue
+            extras.append(i)
+        out = []
+        for k in range(0, min(len(extras), MAX_EXTRA, 10 - len(base)) + 1):
+            out.append(sorted(base + extras[:k])[:10])
+        return out
+
+    def mats_for(self, sub):
+        key = tuple(sub)
+        if key not in self.mats:
+            ed = [float(np.float32(self.edges[i])) for i in sub]
+            a1, a2 = model.dispersion_matrices(self.en, ed)
+            w1, w2 = model.dispersion_matrices(model.HC32 / WIDE, ed)
+            self.mats[key] = (ed, a1, a2, w1, w2)
+        return self.mats[key]
+
+    def disp(self, sub, waves, wide=False):
+        ed, a1, a2, w1, w2 = self.mats_for(sub)
+        df1t, df2t = self.table_values(waves)
+        if wide:
+            return model.table_dispersion(model.HC32 / WIDE, waves, df1t, df2t, ed, w1, w2)
+        return model.table_dispersion(self.en, waves, df1t, df2t, ed, a1, a2)
+
+    def disp_cost(self, sub, joint):
+        def cost(e):
+            if not self.feasible(e):
+                return math.inf
+            waves = self.rounded(e)
+            d1, d2, ok = self.disp(sub, waves)
+            if not ok.all():
+                return math.inf
+            sig = 2 * model.R0 * self.lam * d2
+            if joint:
+                return self.score(d1, sig)
+            dd = np.abs(self.f0 + d1 - self.r1)
+            if not np.all(np.isfinite(dd)):
+                return math.inf
+            return dd.max() / self.t1 + 0.2 * np.median(dd) / self.t1
+        return cost
+
+    def wide_ok(self, sub, waves):
+        _, _, ok = self.disp(sub, waves, wide=True)
+        return bool(ok.all())
+
+    # --- absorption mode 4 ---------------------------------------------------
+    def absorb(self, waves):
+        mu = self.mu_values(waves)
+        return model.table_absorption(self.lam, waves, mu, self.mass)
+
+    def abs_cost(self, e):
+        if not self.feasible(e):
+            return math.inf
+        sig, ok = self.absorb(self.rounded(e))
+        if not ok.all():
+            return math.inf
+        ds = np.abs(sig / self.rs - 1.0)
+        return ds.max() / self.t2 + 0.2 * np.median(ds) / self.t2
+
+    # --- the previous entry ----------------------------------------------------
+    def previous(self):
+        p = self.prev
+        ed = [float(np.float32(v)) for v in p["edges"]]
+        d1, d2 = model.dispersion(self.en, ed, [float(np.float32(v)) for v in p["g"]])
+        return d1, d2, self.abs_of(p["mA"], d2)
+
+    def abs_of(self, ma, d2):
+        p = self.prev
+        if ma == 1:
+            sd, sq, _ = model.shell_cross_section(self.lam, self.z, p["shell"], p["edges"][0])
+            return sd + sq
+        if ma == 4:
+            return model.table_absorption(self.lam, p["table"][0], p["table"][1], self.mass)[0]
+        return 2 * model.R0 * self.lam * d2
+
+
+def search(z):
+    el = Element(z)
+    d1p, d2p, sp = el.previous()
+    options = [(el.score(d1p, sp), 0, {}, d1p, sp, "previous")]
+    if not el.edges:
+        return el, options[0]
+    ab_e, _ = el.optimise(el.abs_cost, 1000 + z)
+    ab_w = el.rounded(ab_e) if ab_e is not None else None
+    s4 = el.absorb(ab_w)[0] if ab_w else None
+    if ab_w:
+        options.append((el.score(d1p, s4), 1, {"mA": 4, "abs_waves": ab_w}, d1p, s4,
+                        "mD 1 + mA 4"))
+    for si, sub in enumerate(el.subsets()):
+        for joint in (False, True):
+            e, c = el.optimise(el.disp_cost(sub, joint), 100 * z + 10 * si + joint)
+            if e is None or not math.isfinite(c):
+                continue
+            waves = el.rounded(e)
+            if not el.wide_ok(sub, waves):
+                continue
+            d1, d2, _ = el.disp(sub, waves)
+            base = {"mD": 3, "edges": [el.names[i] for i in sub], "disp_waves": waves}
+            s5 = 2 * model.R0 * el.lam * d2
+            options.append((el.score(d1, s5), 2, dict(base, mA=5), d1, s5,
+                            "mD 3 + mA 5"))
+            if s4 is not None:
+                options.append((el.score(d1, s4), 2, dict(base, mA=4, abs_waves=ab_w), d1, s4,
+                                "mD 3 + mA 4"))
+            if el.prev["mA"] in (1, 4):
+                sp_ = el.abs_of(el.prev["mA"], d2)
+                options.append((el.score(d1, sp_), 2, dict(base, mA=el.prev["mA"]), d1, sp_,
+                                "mD 3 + mA %d" % el.prev["mA"]))
+    best = min(options, key=lambda o: (o[0], o[1]))
+    return el, best
+
+
+def run_one(z):
+    el, (score, _, choice, d1, sig, label) = search(z)
+    figs = el.figures(d1, sig)
+    return el.sym, {"choice": choice, "score": score, "label": label, "mirror": figs}
+
+
+def verify(elements, mirror, lib):
+    """Writes a file with the choices, computes it through the built library
+    and drops every choice whose library figures differ from the mirror's
+    (more than 2 % of the target) or that fails a request. Returns the names
+    dropped."""
+    import subprocess
+    import tempfile
+    with tempfile.TemporaryDirectory() as tmp:
+        atom = os.path.join(tmp, "atom.zyt")
+        entries = {z: make_atom.previous_entry(z) for z in range(1, make_atom.Z_MAX + 1)}
+        make_atom.write_file(atom, make_atom.file_lines(entries, elements))
+        figs = os.path.join(tmp, "figures.json")
+        subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "validate_atom.py"),
+                        "--lib", lib, "--atom", atom, "--json", figs], check=True, cwd=tmp)
+        with open(figs) as f:
+            got = json.load(f)
+    dropped = []
+    for sym, m in mirror.items():
+        g = got.get(sym)
+        t1, t2 = ref.targets(xraydb.atomic_number(sym))
+        bad = g is None or bool(g["bad"])
+        if not bad:
+            for key in ("band", "lines"):
+                bad |= abs(g[key][1] - m[key][1]) > 0.02 * t1
+                bad |= abs(g[key][3] - m[key][3]) > 0.02 * t2
+        if bad and sym in elements:
+            print("verify: %s differs from the library (%s), previous entry kept" % (
+                sym, g and {k: g[k][:4] for k in ("band", "lines")}), flush=True)
+            dropped.append(sym)
+    return dropped
+
+
+def save(elements, mirror):
+    out = {"elements": {k: elements[k] for k in sorted(elements, key=xraydb.atomic_number)},
+           "mirror": {k: mirror[k] for k in sorted(mirror, key=xraydb.atomic_number)}}
+    tmp = make_atom.CHOICES + ".tmp"
+    with open(tmp, "w") as f:
+        json.dump(out, f, indent=1, sort_keys=False)
+        f.write("\n")
+    os.replace(tmp, make_atom.CHOICES)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--lib", default=os.path.join(ref.ROOT, "build", "lib", "libzyt.so"))
+    ap.add_argument("--verify-only", action="store_true")
+    ap.add_argument("symbols", nargs="*")
+    args = ap.parse_args()
+    stored = {}
+    if os.path.exists(make_atom.CHOICES):
+        with open(make_atom.CHOICES) as f:
+            stored = json.load(f)
+    elements = dict(stored.get("elements", {}))
+    mirror = dict(stored.get("mirror", {}))
+    zs = [xraydb.atomic_number(s) for s in args.symbols] if args.symbols else \
+        list(range(3, make_atom.Z_MAX + 1))
+    if not args.verify_only:
+        from multiprocessing import Pool
+        with Pool(min(args.jobs, 4)) as pool:
+            for sym, res in pool.imap(run_one, zs):
+                if res["choice"]:
+                    elements[sym] = res["choice"]
+                else:
+                    elements.pop(sym, None)
+                mirror[sym] = res["mirror"]
+                m = res["mirror"]
+                print("%-2s %-12s f' max %.3f/%.3f  sigma max %.2f/%.2f %%" % (
+                    sym, res["label"], m["band"][1], m["lines"][1], 100 * m["band"][3],
+                    100 * m["lines"][3]), flush=True)
+    for sym in verify(elements, mirror, os.path.abspath(args.lib)):
+        elements.pop(sym)
+    save(elements, mirror)
+
+
+if __name__ == "__main__":
+    main()
