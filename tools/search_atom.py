@@ -42,6 +42,10 @@ NEAR_DUP = 1.08               # extra edges closer than this ratio are dropped
 MAX_EXTRA = 4
 STEPS = [0.16, 0.08, 0.04, 0.02, 0.01, 0.005, 0.0025]
 N_RANDOM = 3
+# Relative change (two float32 steps) of the DISINT matrix under which a
+# chosen table must keep its accuracy: other compilers and platforms round
+# differently, and an ill-conditioned solve must not depend on the last bit.
+PERTURB = 2.4e-7
 WIDE = np.float32(model.HC / np.geomspace(1.0, 100.0, 300)).astype(float)
 
 
@@ -108,7 +112,7 @@ class Element:
                 return False
         return True
 
-    def starts(self, rng):
+    def starts(self, rng, n_random=N_RANDOM):
         inband = [e for e in self.edges if 4.0 < e < 40.0]
         out = [np.geomspace(4.2, 36.0, 5), np.geomspace(3.0, 25.0, 5)]
         if inband:
@@ -120,13 +124,53 @@ class Element:
             out.append(pick)
             lo = min(inband)
             out.append(np.array([0.95 * lo, 0.75 * lo, 1.05 * lo, 1.4 * lo, 2.2 * lo]))
-        for _ in range(N_RANDOM):
+            # Two points above the top in-band edge, three below it (or the
+            # other way round), as the piecewise tables want them.
+            hi = max(inband)
+            for up in ([1.25, 1.35], [1.1, 1.6], [1.05, 1.3], [1.4, 2.0]):
+                below = np.geomspace(min(4.5, 0.6 * hi), 0.93 * hi, 3)
+                out.append(np.concatenate([below, hi * np.array(up)]))
+            if hi > 8.0:
+                out.append(np.array([0.7 * hi, 0.9 * hi, 1.2 * hi, 1.35 * hi, 1.9 * hi]))
+        out += self.interval_starts()
+        for _ in range(n_random):
             out.append(np.exp(rng.uniform(math.log(3.0), math.log(45.0), 5)))
         res = []
         for s in out:
             s = np.sort(np.clip(s, E_LO * 1.001, E_HI / 1.001))
             res.append(self.repair(s))
         return [s for s in res if s is not None]
+
+    def interval_starts(self):
+        """One point in each narrow gap between in-band edges (L3-L2, M5-M4
+        ...), where the local solve needs a point of its own, and the rest
+        spread over the wide gaps."""
+        cuts = sorted(e for e in self.edges if 4.0 < e < 40.0)
+        if not cuts:
+            return []
+        bounds = [4.0] + cuts + [40.0]
+        gaps = list(zip(bounds[:-1], bounds[1:]))
+        narrow = [g for g in gaps[1:-1] if g[1] / g[0] < 1.35]
+        wide = [g for g in gaps if g not in narrow]
+        pts = [math.sqrt(a * b) for a, b in narrow][:4]
+        out = []
+        for shift in (0.3, 0.5, 0.7):
+            rest = 5 - len(pts)
+            if rest <= 0:
+                out.append(np.array(sorted(pts[:5])))
+                break
+            logw = np.array([math.log(b / a) for a, b in wide])
+            share = np.maximum(np.round(rest * logw / logw.sum()).astype(int), 0)
+            while share.sum() > rest:
+                share[np.argmax(share)] -= 1
+            while share.sum() < rest:
+                share[np.argmax(logw / (share + 1))] += 1
+            extra = []
+            for (a, b), k in zip(wide, share):
+                for m in range(k):
+                    extra.append(a * (b / a) ** ((m + shift) / k))
+            out.append(np.array(sorted(pts + extra)))
+        return out
 
     def repair(self, e):
         """Nudges a start until it is feasible (or gives up)."""
@@ -163,10 +207,10 @@ class Element:
                     break
         return np.exp(x), best
 
-    def optimise(self, cost, seed):
+    def optimise(self, cost, seed, n_random=N_RANDOM):
         rng = np.random.default_rng(seed)
         best = (None, math.inf)
-        for s in self.starts(rng):
+        for s in self.starts(rng, n_random):
             e, c = self.pattern(cost, s)
             if c < best[1]:
                 best = (e, c)
@@ -178,19 +222,32 @@ class Element:
 
     # --- dispersion mode 3 ---------------------------------------------------
     def subsets(self):
+        """Edge subsets to try: K first, the edges in or near the band, and
+        0..MAX_EXTRA of the next lower edges without near-duplicates; also
+        the same with the near-duplicates among the band edges dropped
+        (L2 beside L1, M4 beside M5), which the solve may need."""
         idx = list(range(len(self.edges)))
-        base = [0] + [i for i in idx[1:] if BAND_EDGE[0] <= self.edges[i] <= BAND_EDGE[1]]
-        extras = []
-        for i in sorted(idx[1:], key=lambda i: -self.edges[i]):
-            if i in base or self.edges[i] * 1000.0 < MIN_EXTRA_EV:
-                continue
-            taken = [self.edges[k] for k in base + extras]
-            if any(max(self.edges[i], t) / min(self.edges[i], t) < NEAR_DUP for t in taken):
-                continue
-            extras.append(i)
+        inband = [i for i in idx[1:] if BAND_EDGE[0] <= self.edges[i] <= BAND_EDGE[1]]
+        thin = []
+        for i in sorted(inband, key=lambda i: -self.edges[i]):
+            if all(max(self.edges[i], self.edges[k]) / min(self.edges[i], self.edges[k])
+                   >= NEAR_DUP for k in thin):
+                thin.append(i)
         out = []
-        for k in range(0, min(len(extras), MAX_EXTRA, 10 - len(base)) + 1):
-            out.append(sorted(base + extras[:k])[:10])
+        for band in (inband, sorted(thin)):
+            base = [0] + band
+            extras = []
+            for i in sorted(idx[1:], key=lambda i: -self.edges[i]):
+                if i in inband or self.edges[i] * 1000.0 < MIN_EXTRA_EV:
+                    continue
+                taken = [self.edges[k] for k in base + extras]
+                if any(max(self.edges[i], t) / min(self.edges[i], t) < NEAR_DUP for t in taken):
+                    continue
+                extras.append(i)
+            for k in range(0, min(len(extras), MAX_EXTRA, 10 - len(base)) + 1):
+                sub = sorted(base + extras[:k])[:10]
+                if sub not in out:
+                    out.append(sub)
         return out
 
     def mats_for(self, sub):
@@ -202,28 +259,33 @@ class Element:
             self.mats[key] = (ed, a1, a2, w1, w2)
         return self.mats[key]
 
-    def disp(self, sub, waves, wide=False):
+    def disp(self, sub, waves, wide=False, perturb=0.0):
         ed, a1, a2, w1, w2 = self.mats_for(sub)
         df1t, df2t = self.table_values(waves)
         if wide:
             return model.table_dispersion(model.HC32 / WIDE, waves, df1t, df2t, ed, w1, w2)
-        return model.table_dispersion(self.en, waves, df1t, df2t, ed, a1, a2)
+        return model.table_dispersion(self.en, waves, df1t, df2t, ed, a1, a2, perturb)
 
     def disp_cost(self, sub, joint):
         def cost(e):
             if not self.feasible(e):
                 return math.inf
             waves = self.rounded(e)
-            d1, d2, ok = self.disp(sub, waves)
-            if not ok.all():
-                return math.inf
-            sig = 2 * model.R0 * self.lam * d2
-            if joint:
-                return self.score(d1, sig)
-            dd = np.abs(self.f0 + d1 - self.r1)
-            if not np.all(np.isfinite(dd)):
-                return math.inf
-            return dd.max() / self.t1 + 0.2 * np.median(dd) / self.t1
+            worst = 0.0
+            for perturb in (0.0, PERTURB):
+                d1, d2, ok = self.disp(sub, waves, perturb=perturb)
+                if not ok.all():
+                    return math.inf
+                sig = 2 * model.R0 * self.lam * d2
+                if joint:
+                    c = self.score(d1, sig)
+                else:
+                    dd = np.abs(self.f0 + d1 - self.r1)
+                    if not np.all(np.isfinite(dd)):
+                        return math.inf
+                    c = dd.max() / self.t1 + 0.2 * np.median(dd) / self.t1
+                worst = max(worst, c)
+            return worst
         return cost
 
     def wide_ok(self, sub, waves):
@@ -267,7 +329,7 @@ def search(z):
     options = [(el.score(d1p, sp), 0, {}, d1p, sp, "previous")]
     if not el.edges:
         return el, options[0]
-    ab_e, _ = el.optimise(el.abs_cost, 1000 + z)
+    ab_e, _ = el.optimise(el.abs_cost, 1000 + z, 8)
     ab_w = el.rounded(ab_e) if ab_e is not None else None
     s4 = el.absorb(ab_w)[0] if ab_w else None
     if ab_w:
@@ -373,6 +435,7 @@ def main():
                 print("%-2s %-12s f' max %.3f/%.3f  sigma max %.2f/%.2f %%" % (
                     sym, res["label"], m["band"][1], m["lines"][1], 100 * m["band"][3],
                     100 * m["lines"][3]), flush=True)
+                save(elements, mirror)  # a long search keeps what it found
     for sym in verify(elements, mirror, os.path.abspath(args.lib)):
         elements.pop(sym)
     save(elements, mirror)

@@ -245,21 +245,63 @@ def gauss32(a, b):
     return x, ok
 
 
+PI32 = float(np.float32(math.pi))       # the library's pi, a float widened
+P32 = {1: float(np.float32(1.75)), 2: float(np.float32(1.3333333)), 3: 1.5}
+
+
+def _log_gap(a):
+    return math.log(max(abs(a), 1.0e-7))
+
+
+def edge_function_exact(x, j):
+    """F(x, j) written as the library writes it, with the C library's
+    functions (math), so that the float32 matrix of DISINT comes out with
+    the same bits; the ill-conditioned solves depend on them."""
+    if not x > 0.0 or math.isinf(x):
+        return 0.0
+    if j == 1:
+        r = math.sqrt(2.0)
+        z = math.pow(x, 0.25)
+        br = (0.25 * (_log_gap(z - 1.0) - math.log(z + 1.0)) + 0.5 * math.atan(z)
+              + 1.0 / (4.0 * r) * math.log((z * z - r * z + 1.0) / (z * z + r * z + 1.0))
+              + 1.0 / (2.0 * r) * (math.atan(r * z + 1.0) + math.atan(r * z - 1.0)))
+        return 7.0 * math.pow(x, -1.75) * 0.5 * br
+    if j == 2:
+        pi = 4.0 * math.atan(1.0)
+        s3 = math.sqrt(3.0)
+        v = math.pow(x, 2.0 / 3.0)
+        br = (_log_gap(v - 1.0) - 0.5 * math.log(v * v + v + 1.0)
+              + s3 * (math.atan((2.0 * v + 1.0) / s3) - pi / 6.0))
+        return 2.0 / 3.0 * math.pow(x, -4.0 / 3.0) * br
+    z = math.sqrt(x)
+    br = 0.25 * (_log_gap(z - 1.0) - math.log(z + 1.0)) + 0.5 * math.atan(z)
+    return 3.0 * math.pow(x, -1.5) * br
+
+
+def absorption_term_exact(x, j):
+    if not x > 1.0:
+        return 0.0
+    p = P32[min(j, 3)]
+    return PI32 / 2.0 * p * math.pow(x, -p)
+
+
 def disint_rows(table_waves, df1t, df2t, edges):
     """Coefficient rows of every table point: (F rows 5 x n, df2 rows 5 x n)."""
-    ek = HC32 / f32(table_waves).astype(float)
-    e = f32(edges).astype(float)
+    lt = [float(v) for v in f32(table_waves)]
+    e = [float(v) for v in f32(edges)]
     n = len(edges)
     r1 = np.empty((5, n))
     r2 = np.empty((5, n))
-    for j in range(1, n + 1):
-        x = ek / e[j - 1]
-        r1[:, j - 1] = edge_function(x, j)
-        r2[:, j - 1] = edge_df2(x, j)
+    for k in range(5):
+        ek = HC32 / lt[k]
+        for j in range(1, n + 1):
+            x = ek / e[j - 1] if e[j - 1] > 0.0 else 0.0
+            r1[k, j - 1] = edge_function_exact(x, j) if e[j - 1] > 0.0 else 0.0
+            r2[k, j - 1] = absorption_term_exact(x, j) if e[j - 1] > 0.0 else 0.0
     return f32(r1), f32(r2)
 
 
-def table_dispersion(energy, table_waves, df1t, df2t, edges, a1=None, a2=None):
+def table_dispersion(energy, table_waves, df1t, df2t, edges, a1=None, a2=None, perturb=0.0):
     """df1, df2 of dispersion mode 3 at the energies (keV, as the library has them).
 
     The strengths depend only on which table points are nearest, so they are
@@ -276,6 +318,12 @@ def table_dispersion(energy, table_waves, df1t, df2t, edges, a1=None, a2=None):
     ranks = (n + 1) // 2
     idx = rank_rows(dist, ranks)
     r1, r2 = disint_rows(lt, df1t, df2t, edges)
+    if perturb:
+        # A relative change of about one float32 step in alternating signs:
+        # a solve that such a change upsets is too fragile to ship.
+        sgn = np.where((np.arange(r1.size).reshape(r1.shape) % 3) == 0, 1.0, -1.0)
+        r1 = f32(r1.astype(float) * (1.0 + perturb * sgn))
+        r2 = f32(r2.astype(float) * (1.0 - perturb * sgn))
     d1t, d2t = f32(df1t), f32(df2t)
     keys, inv = np.unique(idx, axis=0, return_inverse=True)
     inv = np.asarray(inv).reshape(-1)
