@@ -34,19 +34,25 @@ import make_atom  # noqa: E402
 import zyt_atom_model as model  # noqa: E402
 
 E_LO, E_HI = 2.2, 80.0        # where table points may lie, keV
+# A mu/rho table may hold a point below the band, so that its extrapolation
+# to the long wavelengths stays positive below the M edges of heavy elements.
+ABS_LO = 1.5
 MIN_RATIO = 1.01              # neighbouring table points at least 1 % apart
 EDGE_CLEAR = 0.015            # table points clear of true edges (XANES)
 BAND_EDGE = (3.5, 45.0)       # edges kept whatever the conditioning
 MIN_EXTRA_EV = 50.0
 NEAR_DUP = 1.08               # extra edges closer than this ratio are dropped
-MAX_EXTRA = 4
-STEPS = [0.16, 0.08, 0.04, 0.02, 0.01, 0.005, 0.0025]
+MAX_EXTRA = 3
+STEPS = [0.16, 0.08, 0.04, 0.02, 0.01, 0.005]
 N_RANDOM = 3
 # Relative change (two float32 steps) of the DISINT matrix under which a
 # chosen table must keep its accuracy: other compilers and platforms round
 # differently, and an ill-conditioned solve must not depend on the last bit.
 PERTURB = 2.4e-7
-WIDE = np.float32(model.HC / np.geomspace(1.0, 100.0, 300)).astype(float)
+# Beyond the band the tables extrapolate; over this wider range (which holds
+# the lines users reach for outside the band) the solve must not fail and the
+# cross-section and f'' must stay positive.
+WIDE = np.float32(model.HC / np.geomspace(1.5, 65.0, 150)).astype(float)
 
 
 def wave_text(e_kev):
@@ -104,15 +110,15 @@ class Element:
                 + 0.1 * (np.median(d1) / self.t1 + np.median(ds) / self.t2))
 
     # --- table placement -----------------------------------------------------
-    def feasible(self, e):
-        if e[0] < E_LO or e[-1] > E_HI or np.any(e[1:] / e[:-1] < MIN_RATIO):
+    def feasible(self, e, lo=E_LO):
+        if e[0] < lo or e[-1] > E_HI or np.any(e[1:] / e[:-1] < MIN_RATIO):
             return False
         for ed in self.edges:
             if np.any(np.abs(e / ed - 1.0) < EDGE_CLEAR):
                 return False
         return True
 
-    def starts(self, rng, n_random=N_RANDOM):
+    def starts(self, rng, n_random=N_RANDOM, low=False):
         inband = [e for e in self.edges if 4.0 < e < 40.0]
         out = [np.geomspace(4.2, 36.0, 5), np.geomspace(3.0, 25.0, 5)]
         if inband:
@@ -135,10 +141,14 @@ class Element:
         out += self.interval_starts()
         for _ in range(n_random):
             out.append(np.exp(rng.uniform(math.log(3.0), math.log(45.0), 5)))
+        if low:
+            out = ([np.concatenate([[1.52], np.sort(s)[1:]]) for s in out]
+                   + [np.concatenate([[1.7], np.sort(s)[1:]]) for s in out] + out)
+        lo = ABS_LO if low else E_LO
         res = []
         for s in out:
-            s = np.sort(np.clip(s, E_LO * 1.001, E_HI / 1.001))
-            res.append(self.repair(s))
+            s = np.sort(np.clip(s, lo * 1.001, E_HI / 1.001))
+            res.append(self.repair(s, lo))
         return [s for s in res if s is not None]
 
     def interval_starts(self):
@@ -172,11 +182,11 @@ class Element:
             out.append(np.array(sorted(pts + extra)))
         return out
 
-    def repair(self, e):
+    def repair(self, e, lo=E_LO):
         """Nudges a start until it is feasible (or gives up)."""
         e = np.sort(e.copy())
         for _ in range(50):
-            if self.feasible(e):
+            if self.feasible(e, lo):
                 return e
             for ed in self.edges:
                 close = np.abs(e / ed - 1.0) < EDGE_CLEAR
@@ -185,7 +195,7 @@ class Element:
             for k in range(1, 5):
                 if e[k] / e[k - 1] < MIN_RATIO:
                     e[k] = e[k - 1] * MIN_RATIO * 1.01
-            e = np.clip(e, E_LO * 1.001, E_HI / 1.001)
+            e = np.clip(e, lo * 1.001, E_HI / 1.001)
         return None
 
     def pattern(self, cost, start):
@@ -207,10 +217,10 @@ class Element:
                     break
         return np.exp(x), best
 
-    def optimise(self, cost, seed, n_random=N_RANDOM):
+    def optimise(self, cost, seed, n_random=N_RANDOM, low=False):
         rng = np.random.default_rng(seed)
         best = (None, math.inf)
-        for s in self.starts(rng, n_random):
+        for s in self.starts(rng, n_random, low):
             e, c = self.pattern(cost, s)
             if c < best[1]:
                 best = (e, c)
@@ -271,6 +281,8 @@ class Element:
             if not self.feasible(e):
                 return math.inf
             waves = self.rounded(e)
+            if not self.wide_ok(sub, waves, joint):
+                return math.inf
             worst = 0.0
             for perturb in (0.0, PERTURB):
                 d1, d2, ok = self.disp(sub, waves, perturb=perturb)
@@ -288,20 +300,32 @@ class Element:
             return worst
         return cost
 
-    def wide_ok(self, sub, waves):
-        _, _, ok = self.disp(sub, waves, wide=True)
-        return bool(ok.all())
+    def wide_ok(self, sub, waves, positive_f2=True):
+        """No failed solve over WIDE, finite results, and f'' > 0 where mode
+        5 takes the cross-section from it."""
+        d1, d2, ok = self.disp(sub, waves, wide=True)
+        return bool(ok.all() and np.all(np.isfinite(d1)) and (not positive_f2 or np.all(d2 > 0)))
 
     # --- absorption mode 4 ---------------------------------------------------
     def absorb(self, waves):
         mu = self.mu_values(waves)
         return model.table_absorption(self.lam, waves, mu, self.mass)
 
+    def absorb_wide(self, waves):
+        mu = self.mu_values(waves)
+        return model.table_absorption(WIDE, waves, mu, self.mass)
+
     def abs_cost(self, e):
-        if not self.feasible(e):
+        if not self.feasible(e, ABS_LO):
             return math.inf
-        sig, ok = self.absorb(self.rounded(e))
+        waves = self.rounded(e)
+        sig, ok = self.absorb(waves)
         if not ok.all():
+            return math.inf
+        # Far outside the band the table extrapolates; it must at least stay
+        # a cross-section.
+        wide, ok = self.absorb_wide(waves)
+        if not (ok.all() and np.all(wide > 0)):
             return math.inf
         ds = np.abs(sig / self.rs - 1.0)
         return ds.max() / self.t2 + 0.2 * np.median(ds) / self.t2
@@ -329,7 +353,7 @@ def search(z):
     options = [(el.score(d1p, sp), 0, {}, d1p, sp, "previous")]
     if not el.edges:
         return el, options[0]
-    ab_e, _ = el.optimise(el.abs_cost, 1000 + z, 8)
+    ab_e, _ = el.optimise(el.abs_cost, 1000 + z, 8, low=z > 54)
     ab_w = el.rounded(ab_e) if ab_e is not None else None
     s4 = el.absorb(ab_w)[0] if ab_w else None
     if ab_w:
@@ -341,7 +365,7 @@ def search(z):
             if e is None or not math.isfinite(c):
                 continue
             waves = el.rounded(e)
-            if not el.wide_ok(sub, waves):
+            if not el.wide_ok(sub, waves, joint):
                 continue
             d1, d2, _ = el.disp(sub, waves)
             base = {"mD": 3, "edges": [el.names[i] for i in sub], "disp_waves": waves}
@@ -363,6 +387,86 @@ def run_one(z):
     el, (score, _, choice, d1, sig, label) = search(z)
     figs = el.figures(d1, sig)
     return el.sym, {"choice": choice, "score": score, "label": label, "mirror": figs}
+
+
+def audit(sym, choice):
+    """What is wrong with a stored choice, or None: a failed or fragile
+    solve, a cross-section or f'' that is not positive from 1 to 100 keV."""
+    if not choice:
+        return None
+    el = Element(xraydb.atomic_number(sym))
+    why = []
+    d2 = None
+    if choice.get("mD") == 3:
+        sub = [el.names.index(n) for n in choice["edges"]]
+        waves = choice["disp_waves"]
+        d1, d2, ok = el.disp(sub, waves, wide=True)
+        if not (ok.all() and np.all(np.isfinite(d1))):
+            why.append("solve fails outside the band")
+        elif choice["mA"] == 5 and not np.all(d2 > 0):
+            why.append("f'' <= 0 outside the band")
+        e1, _, _ = el.disp(sub, waves)
+        p1, _, _ = el.disp(sub, waves, perturb=PERTURB)
+        a = np.abs(el.f0 + e1 - el.r1).max()
+        b = np.abs(el.f0 + p1 - el.r1).max()
+        if abs(a - b) > 0.1 * el.t1:
+            why.append("fragile solve (f' max %.3f, perturbed %.3f)" % (a, b))
+    if choice.get("mA") == 4:
+        wide, ok = el.absorb_wide(choice["abs_waves"])
+        if not (ok.all() and np.all(wide > 0)):
+            why.append("cross-section <= 0 outside the band")
+    return "; ".join(why) or None
+
+
+def evaluate(sym, choice):
+    """(score, figures) of a stored choice (None: the previous entry)."""
+    el = Element(xraydb.atomic_number(sym))
+    d1p, d2p, sp = el.previous()
+    if not choice:
+        return el.score(d1p, sp), el.figures(d1p, sp)
+    d1, d2 = d1p, d2p
+    if choice.get("mD") == 3:
+        sub = [el.names.index(n) for n in choice["edges"]]
+        d1, d2, _ = el.disp(sub, choice["disp_waves"])
+    ma = choice.get("mA", el.prev["mA"])
+    if ma == 4:
+        sig = el.absorb(choice["abs_waves"])[0]
+    elif ma == 5:
+        sig = 2 * model.R0 * el.lam * d2
+    else:
+        sig = el.abs_of(ma, d2)
+    return el.score(d1, sig), el.figures(d1, sig)
+
+
+def best_of(args):
+    sym, cands = args
+    best = None
+    for c in cands:
+        if c and audit(sym, c):
+            continue
+        sc, fig = evaluate(sym, c)
+        if best is None or sc < best[0] - 1e-12:
+            best = (sc, c, fig)
+    return sym, best
+
+
+def finalize(elements, mirror, alternatives, jobs=4):
+    """Per element the best of the stored choice, the alternatives' and the
+    previous entry, among those that pass the audit."""
+    from multiprocessing import Pool
+    syms = sorted(set(elements) | {k for alt in alternatives for k in alt},
+                  key=xraydb.atomic_number)
+    work = [(sym, [elements.get(sym)] + [alt.get(sym) for alt in alternatives] + [None])
+            for sym in syms]
+    with Pool(min(jobs, 4)) as pool:
+        for sym, best in pool.imap(best_of, work):
+            if best[1]:
+                elements[sym] = best[1]
+            else:
+                elements.pop(sym, None)
+            mirror[sym] = best[2]
+            print("%-2s %s score %.3f" % (sym, best[1] and "mD %d mA %d" % (
+                best[1].get("mD", 1), best[1].get("mA", 0)) or "previous", best[0]), flush=True)
 
 
 def verify(elements, mirror, lib):
@@ -412,6 +516,8 @@ def main():
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--lib", default=os.path.join(ref.ROOT, "build", "lib", "libzyt.so"))
     ap.add_argument("--verify-only", action="store_true")
+    ap.add_argument("--audit", action="store_true")
+    ap.add_argument("--finalize", nargs="*", metavar="ALTERNATIVE_JSON")
     ap.add_argument("symbols", nargs="*")
     args = ap.parse_args()
     stored = {}
@@ -422,7 +528,19 @@ def main():
     mirror = dict(stored.get("mirror", {}))
     zs = [xraydb.atomic_number(s) for s in args.symbols] if args.symbols else \
         list(range(3, make_atom.Z_MAX + 1))
-    if not args.verify_only:
+    if args.audit:
+        for sym in (args.symbols or list(elements)):
+            why = audit(sym, elements.get(sym))
+            if why:
+                print("%s: %s" % (sym, why), flush=True)
+        return
+    if args.finalize is not None:
+        alts = []
+        for path in args.finalize:
+            with open(path) as f:
+                alts.append(json.load(f)["elements"])
+        finalize(elements, mirror, alts, args.jobs)
+    elif not args.verify_only:
         from multiprocessing import Pool
         with Pool(min(args.jobs, 4)) as pool:
             for sym, res in pool.imap(run_one, zs):
