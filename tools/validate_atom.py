@@ -66,8 +66,6 @@ KNOWN_EXCEPTIONS = {
     "Xe": (0.307, 0.057, REASONS["edge"]),
     "Cs": (0.358, 0.092, REASONS["edge"]),
     "Tm": (0.368, 0.079, REASONS["edge"]),
-    "Gd": (0.836, 0.103, REASONS["f1"]),
-    "W": (0.459, 0.075, REASONS["f1"]),
     "Pt": (0.387, 0.139, REASONS["f1"]),
     "Tl": (0.417, 0.050, REASONS["f1"]),
     "U": (0.375, 0.077, REASONS["f1"]),
