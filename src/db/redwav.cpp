@@ -1,5 +1,6 @@
 // Wavelength of one calculation: the caller's own, or that of a
 // characteristic X-ray line read from wave.zyt.
+#include "core/error_codes.h"
 #include "core/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
@@ -20,7 +21,7 @@ void NoWavelength(int& error) {
   m(2).clear();
   m(6).clear();
   m(7) = "No wavelength information provided!";
-  error = 7;
+  error = kErrNoWavelength;
 }
 
 }  // namespace
@@ -35,11 +36,11 @@ void RedWav(float& wave, int choice, int& error) {
   constexpr std::string_view kReadError = "(' \"',A,'\"',/,/,' - read error')";
   auto fail = [&](std::string_view tmpl) {
     WriteDbMessage(tmpl, {file.path()});
-    error = 3;
+    error = kErrDatabase;
   };
   auto notFound = [&] {
     WriteDbMessage(kNotFound, {file.path(), s.Line.view()});
-    error = 3;
+    error = kErrDatabase;
   };
 
   if (choice == 3)
