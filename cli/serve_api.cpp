@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "derived.h"
 #include "list.h"
 #include "options.h"
 #include "report.h"
@@ -27,7 +28,10 @@ ListResult List(const ListRequest& r) {
 }
 
 nlohmann::json ListJson(const ListRequest& q, const ListResult& r) {
-  return {{"file", q.file}, {"ierr", r.ierr}, {"names", r.names}, {"messages", r.messages}};
+  nlohmann::json j = {{"file", q.file}, {"ierr", r.ierr}, {"names", r.names}, {"messages", r.messages}};
+  // The materials' listing carries the names of their symmetry codes, so the page need not restate them.
+  if (q.file == "coord") j["symmetry_names"] = SymmetryNames();
+  return j;
 }
 
 }  // namespace
