@@ -81,7 +81,8 @@ int EffectiveDwMode(int mW);
 // value: B (mode 1) or the Debye temperature (modes 2, 3); t0: the
 // temperature of B in mode 1 (0 means 293). Uses and may set
 // State().SampleTemp. path and name fill the failure messages; a failure
-// sets ierr = kErrTemperature and leaves B unchanged.
+// sets ierr = kErrTemperature (kErrDatabase for a zero atomic weight) and
+// leaves B unchanged.
 void DebyeWaller(int mode, float value, float t0, float A, std::string_view path,
                  std::string_view name, float& B, int& ierr);
 

@@ -79,7 +79,7 @@ void DebyeWaller(int mode, float value, float t0, float A, std::string_view path
   // NaN weights are refused with zero ones: neither gives a mass.
   if (!(m != 0.0) || std::isnan(m)) {
     WriteMessage("(' \"',A,'\"',/,/,' - zero atomic weight',' for <',A,'>')", {path, name});
-    ierr = kErrTemperature;
+    ierr = kErrDatabase;
     return;
   }
   if (mode == 2) {

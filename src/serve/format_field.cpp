@@ -72,6 +72,12 @@ void ExpText(char* f, int w, bool negative, const Decimal& dec) {
   Place(f, w, t, len);
 }
 
+// The d significant digits of an E or G field; false where the field is
+// asterisks: no finite value, or no digits asked for.
+bool SignificantDigits(double v, int d, Decimal& dec) {
+  return std::isfinite(v) && d != 0 && RoundDecimal(v, true, d, kMaxField, dec);
+}
+
 }  // namespace
 
 void FieldI(char* f, int w, int m, long long v) {
@@ -105,19 +111,15 @@ void FieldF(char* f, int w, int d, double v) {
 }
 
 void FieldE(char* f, int w, int d, double v) {
-  if (!std::isfinite(v) || d == 0)
-    return Stars(f, w);
   Decimal dec;
-  if (!RoundDecimal(v, true, d, kMaxField, dec))
+  if (!SignificantDigits(v, d, dec))
     return Stars(f, w);
   ExpText(f, w, std::signbit(v), dec);
 }
 
 void FieldG(char* f, int w, int d, double v) {
-  if (!std::isfinite(v) || d == 0)
-    return Stars(f, w);
   Decimal dec;
-  if (!RoundDecimal(v, true, d, kMaxField, dec))
+  if (!SignificantDigits(v, d, dec))
     return Stars(f, w);
   int fw = w - 4;
   if (dec.zero) {
