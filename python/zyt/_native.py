@@ -1,19 +1,31 @@
 """Finding and calling the two shared libraries through ctypes.
 
-libzyt.so and libzyt_list.so are looked for in $ZYT_LIB_DIR, else in the
-build tree next to this package (build/lib). The database files are looked
-for by the libraries themselves: beside the running program (for Python
-that is the interpreter's directory), then in the directory named by the
-environment variable ZYT. Before the first call this module sets ZYT to
-$ZYT_DATA_DIR when that is given, or, when ZYT is unset, to the build
-tree's build/bin, where the build copies the data.
+libzyt.so and libzyt_list.so are looked for in $ZYT_LIB_DIR, else where
+make install put them (recorded in _installed.py of an installed module),
+else in the build tree next to this package (build/lib). The database files
+are looked for by the libraries themselves: beside the running program (for
+Python that is the interpreter's directory), then in the directory named by
+the environment variable ZYT. Before the first call this module sets ZYT to
+$ZYT_DATA_DIR when that is given, or, when ZYT is unset, to the installed
+share/zyt, else to the build tree's build/share/zyt, where the build copies
+the data. Each library takes its directory once, at its first call in the
+process: setting ZYT_DATA_DIR or ZYT after that changes nothing until the
+process starts again.
 """
+
+from __future__ import annotations
 
 import ctypes
 import os
 import re
 import threading
 from pathlib import Path
+from typing import Optional
+
+try:  # written by make install; absent in the source tree and from pip
+    from . import _installed  # type: ignore[attr-defined]
+except ImportError:
+    _installed = None
 
 _ROOT = Path(__file__).resolve().parent.parent.parent
 _BUILD = _ROOT / "build"
@@ -54,7 +66,8 @@ def _api_lengths():
 
 # The libraries are not re-entrant: one call at a time per library. The
 # calculation lock is re-entrant because an operation of several calls (a
-# scan continues each point from the one before) holds it around all of them.
+# scan continues each point from the one before; a calc computes the
+# material, then its reflections) holds it around all of them.
 calc_lock = threading.RLock()
 list_lock = threading.Lock()
 
@@ -82,9 +95,14 @@ if hasattr(os, "register_at_fork"):
                         after_in_child=_after_fork)
 
 
-def lib_dir():
+def lib_dir() -> Path:
+    """The directory the shared libraries are loaded from."""
     env = os.environ.get("ZYT_LIB_DIR")
-    return _START_DIR / env if env else _BUILD / "lib"
+    if env:
+        return _START_DIR / env
+    if _installed is not None:
+        return Path(_installed.LIB_DIR)
+    return _BUILD / "lib"
 
 
 _LENGTHS = _api_lengths()
@@ -97,13 +115,15 @@ MSG_LEN = _LENGTHS["MSG_LEN"]
 NAME_LEN = _LENGTHS["NAME_LEN"]  # the widest names the lister takes
 
 
-def data_dir():
+def data_dir() -> Optional[Path]:
     """The directory the libraries will read the database files from, if known."""
     for name in ("ZYT_DATA_DIR", "ZYT"):
         env = os.environ.get(name, "").strip()
         if env:
             return _START_DIR / env
-    build = _BUILD / "bin"
+    if _installed is not None:
+        return Path(_installed.DATA_DIR)
+    build = _BUILD / "share" / "zyt"
     if (build / "coord.zyt").is_file():
         return build
     return None
@@ -127,8 +147,9 @@ def _load(name):
         _point_at_data()
         path = lib_dir() / name
         if not path.is_file():
-            raise OSError(f"{name} not found in {path.parent}; build it (make build) "
-                          "or set ZYT_LIB_DIR to the directory that holds it")
+            raise OSError(f"{name} not found in {path.parent}; build it (make build), "
+                          "install it (make install) or set ZYT_LIB_DIR to the "
+                          "directory that holds it")
         lib = ctypes.CDLL(str(path))
         _declare(lib, name)
         _libs[name] = lib

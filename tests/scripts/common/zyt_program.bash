@@ -4,8 +4,8 @@
 SRC=$(cd "$1" && pwd)
 BUILD=$(cd "$2" && pwd)
 ZYT="$BUILD/bin/zyt"
-PY=/usr/bin/python3
-[ -x "$PY" ] || PY=python3
+PY=${ZYT_PYTHON:-python3}
+. "$SRC/tests/scripts/common/skip.bash"
 [ -x "$ZYT" ] || { echo "FAIL: $ZYT not built"; exit 1; }
 
 # fail WHAT: one failed check, counted in FAILS.
@@ -21,12 +21,11 @@ enter_work_dir() {
   cd "$WORK" || exit 1
 }
 
-# skip_without_server: ends the test as skipped (exit 0) when the program was
-# built without the web server.
+# skip_without_server: ends the test as skipped when the program was built
+# without the web server.
 skip_without_server() {
   if "$ZYT" serve --port -1 2>&1 | grep -q "built without the web server"; then
-    echo "SKIP: zyt was built without cpp-httplib"
-    exit 0
+    skip "zyt was built without cpp-httplib"
   fi
 }
 
