@@ -54,7 +54,7 @@ if [ -x "$BUILD/bin/zyt" ]; then
 fi
 
 # The Si 400 numbers, as the build's own C host prints them.
-"$BUILD/bin/zyt_example_c" >expected.txt 2>&1 || fail "zyt_example_c: $(cat expected.txt)"
+"$BUILD/examples/zyt_example_c" >expected.txt 2>&1 || fail "zyt_example_c: $(cat expected.txt)"
 grep -q '^xr0 -' expected.txt || fail "zyt_example_c printed no xr0"
 # run_host NAME EXE: the program runs from elsewhere on the installed
 # libraries and data, and prints the build's numbers.

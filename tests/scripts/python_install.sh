@@ -49,9 +49,9 @@ print("xr0 %.9g" % r.xr0)
 PY
 : "${ZYT_VERSION:?}"
 (cd elsewhere && env -u ZYT -u PYTHONPATH PYTHONPATH="$WORK/site" ZYT_LIB_DIR="$BUILD/lib" \
-   ZYT_DATA_DIR="$BUILD/bin" "$PY" ../check.py "$WORK/site" "$ZYT_VERSION" >../calc.out 2>../calc.err) ||
+   ZYT_DATA_DIR="$BUILD/share/zyt" "$PY" ../check.py "$WORK/site" "$ZYT_VERSION" >../calc.out 2>../calc.err) ||
   fail "zyt.calc() of the pip-installed module: $(cat calc.err)"
-"$BUILD/bin/zyt_example_c" >expected.txt 2>&1 || fail "zyt_example_c: $(cat expected.txt)"
+"$BUILD/examples/zyt_example_c" >expected.txt 2>&1 || fail "zyt_example_c: $(cat expected.txt)"
 grep -qxF "$(cat calc.out)" expected.txt || fail "pip-installed module gives $(cat calc.out), the C host $(grep xr0 expected.txt)"
 
 # Without ZYT_LIB_DIR a pip-installed module has nothing to go by: it says so.

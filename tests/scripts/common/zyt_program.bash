@@ -4,6 +4,9 @@
 SRC=$(cd "$1" && pwd)
 BUILD=$(cd "$2" && pwd)
 ZYT="$BUILD/bin/zyt"
+# The libraries read a database directory from a variable of the same name:
+# this value is the program, never to be passed on to it.
+export -n ZYT
 PY=${ZYT_PYTHON:-python3}
 . "$SRC/tests/scripts/common/skip.bash"
 [ -x "$ZYT" ] || { echo "FAIL: $ZYT not built"; exit 1; }
