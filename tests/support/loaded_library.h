@@ -5,6 +5,9 @@
 #include <string>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min and std::max stay usable after windows.h
+#endif
 #include <windows.h>
 #else
 #include <dlfcn.h>
