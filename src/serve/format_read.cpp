@@ -1,4 +1,6 @@
 // The reader: values out of one text line under a parsed template.
+#include "serve/format.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
@@ -9,7 +11,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "serve/format.h"
 #include "serve/format_template.h"
 
 namespace zyt {

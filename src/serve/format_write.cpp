@@ -1,10 +1,11 @@
 // The writer: values into fixed-width lines in memory or into growing lines
 // of text, under a parsed template.
+#include "serve/format.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "serve/format.h"
 #include "serve/format_field.h"
 #include "serve/format_template.h"
 
