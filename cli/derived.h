@@ -1,21 +1,28 @@
 // What users derive from the library's outputs: refractive-index decrement,
-// critical angle, absorption length, d-spacing, the symmetry names.
+// critical angle, photoabsorption length, d-spacing, the symmetry names.
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "zyt_call.h"
 
 namespace zytcli {
 
-// The library's name of a symmetry code 1..8 ("" for anything else).
+// The library's name of a symmetry code 1..8 ("" for anything else), and
+// all eight in code order. The program's one copy of the names; the web page
+// takes them from the listing answer of coord (tests check them against the
+// library's own messages).
 std::string SymmetryName(int code);
+std::vector<std::string> SymmetryNames();
 
 struct ZeroOrder {
   double energy = 0;                        // keV
   double delta = 0, beta = 0;               // n = 1 - delta + i beta
   std::optional<double> critical_angle;     // radians, sqrt(-xr0)
-  std::optional<double> absorption_length;  // Angstrom, lambda / (2 pi xi0)
+  // Angstrom, lambda / (2 pi xi0): photoabsorption only, since the atom data
+  // hold no Compton or Rayleigh part.
+  std::optional<double> absorption_length;
 };
 ZeroOrder DeriveZeroOrder(const ZytCall& c);
 

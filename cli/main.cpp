@@ -3,8 +3,12 @@
 //   zyt list   the names a database file holds
 //   zyt scan   an energy or wavelength scan as CSV
 //   zyt serve  the web form and its JSON API
+//   zyt db     databases of your own: init, add a CIF, show
+// zyt --db DIR ... reads the database files in DIR.
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -13,13 +17,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "calc_request.h"
 #include "data_dir.h"
+#include "db_command.h"
 #include "list.h"
 #include "messages.h"
 #include "options.h"
+#include "reasons.h"
 #include "report.h"
 #include "scan.h"
 #include "serve.h"
+#include "zyt.h"
 #include "zyt_call.h"
 
 using namespace zytcli;
@@ -29,9 +37,11 @@ namespace {
 int Usage(const std::string& command, const std::string& what) {
   std::fprintf(stderr, "zyt: %s\n", what.c_str());
   if (command.empty())
-    std::fprintf(stderr, "usage: zyt calc|list|scan|serve [options]   (zyt <command> --help for details)\n");
+    std::fprintf(stderr, "usage: zyt [--db DIR] calc|list|scan|serve|db [options]   (zyt <command> --help for details)\n");
+  else if (command == "db")
+    std::fprintf(stderr, "usage: zyt db init DIR [--force] [--empty] | zyt db add DIR FILE.cif [--code NAME] [--block NAME] | zyt db show FILE.cif [--code NAME] [--block NAME]\n");
   else if (command == "list")
-    std::fprintf(stderr, "usage: zyt list coord|atom|wave|group [--xkey K] [--fkey K] [--ckey K]\n");
+    std::fprintf(stderr, "usage: zyt list coord|atom|wave|group [--xkey K] [--fkey K] [--ckey K] [--long [--json]]\n");
   else
     std::fprintf(stderr, "usage: zyt %s [options]   (zyt %s --help for details)\n", command.c_str(),
                  command.c_str());
@@ -65,32 +75,52 @@ int CheckedExit(int status) {
   return kExitFailure;
 }
 
-int RunCalc(ZytCall& c, bool json) {
-  Invoke(c);
-  const std::vector<std::string> msg = MessageBlock(c);
-  if (c.ierr != 0) {
-    PrintFailure(c.ierr, msg);
-    if (json)
-      std::cout << ResultJson(c).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-                << '\n';
+std::vector<std::string> Names(const std::string& file) {
+  return ListNames(file, 0, 0, 0).names;
+}
+
+void PrintJson(const nlohmann::json& j) {
+  std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+int RunCalc(const ZytCall& c, const HostInputs& host, bool json, bool strict) {
+  CalcResult res = ComputeRequest(c, host);
+  if (!res.MaterialOk()) {
+    res.reason = FailureReason(res.call, Names);
+    if (!res.reason.empty()) std::fprintf(stderr, "zyt: %s\n", res.reason.c_str());
+    PrintFailure(res.call.ierr, res.messages);
+    if (json) PrintJson(ResultJson(res));
     return kExitFailure;
   }
-  if (json) {
-    std::cout << ResultJson(c).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-              << '\n';
-  } else {
-    std::cout << ReportText(c);
+  if (json)
+    PrintJson(ResultJson(res, strict));
+  else
+    std::cout << ReportText(res);
+  FlushOutput();  // the report before the warnings on stderr
+  const bool ok = res.Succeeded(strict);
+  if (!res.messages.empty()) PrintWarning(res.messages);
+  for (const auto& w : res.warnings) std::fprintf(stderr, "zyt: warning: %s\n", w.c_str());
+  const ReflexRow* first_failed = nullptr;
+  for (const auto& row : res.rows) {
+    if (row.ok) continue;
+    if (!first_failed) first_failed = &row;
+    std::fprintf(stderr, "zyt: %sreflection (%s): %s\n", ok ? "warning: " : "",
+                 HklText(row.hkl, res.call.symmetry, " ").c_str(), row.error.c_str());
   }
-  FlushOutput();  // the report before the warning on stderr
-  if (!msg.empty()) PrintWarning(msg);
+  if (!ok && first_failed) {
+    PrintFailure(res.Code(strict), first_failed->messages);
+    return kExitFailure;
+  }
   return 0;
 }
 
 int Main(int argc, char** argv) {
-  PointAtInstalledData();
-
   CLI::App app{"zyt: X-ray optical constants of crystals and other materials"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("zyt ") + ZYT_VERSION_STRING,
+                       "Print the version and exit");
+  std::string db_dir;
+  app.add_option("--db", db_dir, "Database directory for every command (default: $ZYT, else the shipped data)");
 
   auto* calc = app.add_subcommand("calc", "One request; with no options Si, reflection 400, Cu-Ka1");
   MaterialOptions calc_material;
@@ -104,6 +134,13 @@ int Main(int argc, char** argv) {
                    "structure file first, which in a new process is the same as 0)")
       ->check(CalcModeCheck());
   calc->add_flag("--json", json, "Print the results as one JSON document");
+  double asym = 0;
+  bool strict = false;
+  calc->add_option("--asym", asym,
+                   "Asymmetry angle in degrees between the reflecting planes and the surface "
+                   "(Bragg case; default 0, symmetric)")
+      ->check(kNumber);
+  calc->add_flag("--strict", strict, "Fail when any reflection cannot be computed");
 
   auto* list = app.add_subcommand("list", "The names a database file holds, one a line");
   std::string file;
@@ -119,6 +156,10 @@ int Main(int argc, char** argv) {
       ->check(IntRange(-1, 1));
   list->add_option("--ckey", ckey, "coord: 1 crystals only, -1 amorphous only")
       ->check(IntRange(-1, 1));
+  bool list_long = false, list_json = false;
+  list->add_flag("--long", list_long,
+                 "coord: code, formula, symmetry, a (and c), density of each, as a table");
+  list->add_flag("--json", list_json, "coord --long: the table as JSON");
 
   auto* scan = app.add_subcommand("scan", "Energy or wavelength scan of one material, as CSV");
   ScanOptions so;
@@ -135,6 +176,9 @@ int Main(int argc, char** argv) {
   ServeOptions serve_options;
   auto* serve = AddServeCommand(app, serve_options);
 
+  DbOptions db_options;
+  const DbCommands db = AddDbCommands(app, db_options);
+
   std::string command;
   try {
     app.parse(argc, argv);
@@ -142,10 +186,21 @@ int Main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    for (auto* sub : {calc, list, scan, serve})
+    for (auto* sub : {calc, list, scan, serve, db.db})
       if (sub->parsed()) command = sub->get_name();
     return Usage(command, e.what());
+  }
+
+  // db chooses its own directory: the one it writes.
+  if (db.db->parsed()) return RunDb(db, db_options);
+  try {
+    ChooseDataDir(db_dir);
+  } catch (const DataDirError& e) {
+    std::fprintf(stderr, "zyt: %s\n", e.what());
+    return kExitFailure;
   }
 
   try {
@@ -155,10 +210,21 @@ int Main(int argc, char** argv) {
       ApplyMaterial(calc_material, c);
       ApplyWave(calc_wave, c);
       c.mode = mode;
-      return RunCalc(c, json);
+      HostInputs host;
+      host.energy = calc_wave.energy;
+      if (!std::isfinite(asym) || std::fabs(asym) >= 90)
+        throw UsageError("--asym: the asymmetry angle must lie between -90 and 90 degrees");
+      host.asym = asym;
+      return RunCalc(c, host, json, strict);
     }
     if (list->parsed()) {
       command = "list";
+      if (list_long || list_json) {
+        std::string f = file;
+        for (auto& ch : f) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (f != "coord" && f != "coord.zyt") throw UsageError("--long and --json list coord only");
+        return RunListLong(xkey, fkey, ckey, list_json);
+      }
       return RunList(file, xkey, fkey, ckey);
     }
     if (serve->parsed()) return RunServe(serve_options);

@@ -2,11 +2,15 @@
 
 #include <mutex>
 
+#include "calc_request.h"
+#include "derived.h"
 #include "list.h"
 #include "options.h"
+#include "reasons.h"
 #include "report.h"
 #include "serve_input.h"
 #include "serve_scan.h"
+#include "zyt.h"
 #include "zyt_call.h"
 
 namespace zytcli {
@@ -27,7 +31,11 @@ ListResult List(const ListRequest& r) {
 }
 
 nlohmann::json ListJson(const ListRequest& q, const ListResult& r) {
-  return {{"file", q.file}, {"ierr", r.ierr}, {"names", r.names}, {"messages", r.messages}};
+  nlohmann::json j = {{"version", ZYT_VERSION_STRING}, {"file", q.file}, {"ierr", r.ierr},
+                      {"names", r.names}, {"messages", r.messages}};
+  // The materials' listing carries the names of their symmetry codes, so the page need not restate them.
+  if (q.file == "coord") j["symmetry_names"] = SymmetryNames();
+  return j;
 }
 
 }  // namespace
@@ -36,14 +44,26 @@ ApiReply BadRequestReply(const std::string& what) { return {400, {{"error", what
 
 ApiReply ApiCalc(const std::string& body) {
   ZytCall c;
+  HostInputs host;
   try {
-    c = CalcRequestFromJson(ParseBody(body));
+    const nlohmann::json j = ParseBody(body);
+    c = CalcRequestFromJson(j);
+    host = HostInputsFromJson(j);
   } catch (const BadRequest& e) {
     return BadRequestReply(e.what());
   }
-  Calculate(c);
+  CalcResult res;
+  {
+    // The material and its reflections are several library calls.
+    std::lock_guard<std::mutex> hold(calc_lock);
+    res = ComputeRequest(c, host);
+  }
+  if (!res.MaterialOk())
+    res.reason = FailureReason(res.call, [](const std::string& file) {
+      return List({file, 0, 0, 0}).names;
+    });
   // A failure of the request itself is an answer too: its code and lines.
-  return {200, ResultJson(c)};
+  return {200, ResultJson(res)};
 }
 
 ApiReply ApiScan(const std::string& body) {
@@ -58,7 +78,9 @@ ApiReply ApiScan(const std::string& body) {
     std::lock_guard<std::mutex> hold(calc_lock);
     s = ComputeScan(r);
   }
-  return {200, ScanJson(s)};
+  nlohmann::json answer = ScanJson(s);
+  answer["version"] = ZYT_VERSION_STRING;
+  return {200, answer};
 }
 
 ApiReply ApiList(const std::multimap<std::string, std::string>& params) {

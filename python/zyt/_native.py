@@ -1,36 +1,73 @@
 """Finding and calling the two shared libraries through ctypes.
 
-libzyt.so and libzyt_list.so are looked for in $ZYT_LIB_DIR, else in the
-build tree next to this package (build/lib). The database files are looked
-for by the libraries themselves: beside the running program (for Python
-that is the interpreter's directory), then in the directory named by the
-environment variable ZYT. Before the first call this module sets ZYT to
-$ZYT_DATA_DIR when that is given, or, when ZYT is unset, to the build
-tree's build/bin, where the build copies the data.
+libzyt.so and libzyt_list.so are looked for in $ZYT_LIB_DIR, else where
+make install put them (recorded in _installed.py of an installed module),
+else in the build tree next to this package (build/lib). The database files
+are looked for by the libraries themselves: beside the running program (for
+Python that is the interpreter's directory), then in the directory named by
+the environment variable ZYT. Before the first call this module sets ZYT to
+$ZYT_DATA_DIR when that is given, or, when ZYT is unset, to the installed
+share/zyt, else to the build tree's build/share/zyt, where the build copies
+the data. Each library takes its directory once, at its first call in the
+process: setting ZYT_DATA_DIR or ZYT after that changes nothing until the
+process starts again.
 """
+
+from __future__ import annotations
 
 import ctypes
 import os
+import re
 import threading
 from pathlib import Path
+from typing import Optional
 
-LINE_LEN = 6
-CODE_LEN = 20
-ELEM_LEN = 4
-MAX_COMP = 10
-MSG_LINES = 20
-MSG_LEN = 80
-# Widest name of any database file is 20; the lister accepts up to 32.
-NAME_LEN = 32
+try:  # written by make install; absent in the source tree and from pip
+    from . import _installed  # type: ignore[attr-defined]
+except ImportError:
+    _installed = None
 
-_BUILD = Path(__file__).resolve().parent.parent.parent / "build"
+_ROOT = Path(__file__).resolve().parent.parent.parent
+_BUILD = _ROOT / "build"
 # Relative directories in the environment mean relative to where the program
 # started, even if it changes directory before the first call.
 _START_DIR = Path.cwd()
 
+# The fixed text lengths of the C API, ZYT_<name> in zyt.h. A module installed
+# without the header uses these; a test keeps them equal to the header's.
+KNOWN_LENGTHS = {"LINE_LEN": 6, "CODE_LEN": 20, "ELEM_LEN": 4, "MAX_COMP": 10,
+                 "MSG_LINES": 20, "MSG_LEN": 80, "NAME_LEN": 32}
+
+
+def header_lengths(path):
+    """The ZYT_<name> lengths a zyt.h defines, by name without the prefix."""
+    text = Path(path).read_text(encoding="latin-1")
+    return {m.group(1): int(m.group(2))
+            for m in re.finditer(r"^#define ZYT_(\w+)\s+(\d+)\b", text, re.M)}
+
+
+def _header():
+    """The zyt.h of the libraries in use: beside them, in the include directory
+    of their prefix, or in the source tree of this module."""
+    libs = lib_dir()
+    for path in (libs / "zyt.h", libs.parent / "include" / "zyt.h", _ROOT / "include" / "zyt.h"):
+        if path.is_file():
+            return path
+    return None
+
+
+def _api_lengths():
+    lengths = dict(KNOWN_LENGTHS)
+    header = _header()
+    if header is not None:
+        found = header_lengths(header)
+        lengths.update({k: found[k] for k in KNOWN_LENGTHS if k in found})
+    return lengths
+
 # The libraries are not re-entrant: one call at a time per library. The
 # calculation lock is re-entrant because an operation of several calls (a
-# scan continues each point from the one before) holds it around all of them.
+# scan continues each point from the one before; a calc computes the
+# material, then its reflections) holds it around all of them.
 calc_lock = threading.RLock()
 list_lock = threading.Lock()
 
@@ -58,18 +95,35 @@ if hasattr(os, "register_at_fork"):
                         after_in_child=_after_fork)
 
 
-def lib_dir():
+def lib_dir() -> Path:
+    """The directory the shared libraries are loaded from."""
     env = os.environ.get("ZYT_LIB_DIR")
-    return _START_DIR / env if env else _BUILD / "lib"
+    if env:
+        return _START_DIR / env
+    if _installed is not None:
+        return Path(_installed.LIB_DIR)
+    return _BUILD / "lib"
 
 
-def data_dir():
+_LENGTHS = _api_lengths()
+LINE_LEN = _LENGTHS["LINE_LEN"]
+CODE_LEN = _LENGTHS["CODE_LEN"]
+ELEM_LEN = _LENGTHS["ELEM_LEN"]
+MAX_COMP = _LENGTHS["MAX_COMP"]
+MSG_LINES = _LENGTHS["MSG_LINES"]
+MSG_LEN = _LENGTHS["MSG_LEN"]
+NAME_LEN = _LENGTHS["NAME_LEN"]  # the widest names the lister takes
+
+
+def data_dir() -> Optional[Path]:
     """The directory the libraries will read the database files from, if known."""
     for name in ("ZYT_DATA_DIR", "ZYT"):
         env = os.environ.get(name, "").strip()
         if env:
             return _START_DIR / env
-    build = _BUILD / "bin"
+    if _installed is not None:
+        return Path(_installed.DATA_DIR)
+    build = _BUILD / "share" / "zyt"
     if (build / "coord.zyt").is_file():
         return build
     return None
@@ -93,8 +147,9 @@ def _load(name):
         _point_at_data()
         path = lib_dir() / name
         if not path.is_file():
-            raise OSError(f"{name} not found in {path.parent}; build it (make build) "
-                          "or set ZYT_LIB_DIR to the directory that holds it")
+            raise OSError(f"{name} not found in {path.parent}; build it (make build), "
+                          "install it (make install) or set ZYT_LIB_DIR to the "
+                          "directory that holds it")
         lib = ctypes.CDLL(str(path))
         _declare(lib, name)
         _libs[name] = lib

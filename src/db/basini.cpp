@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/error_codes.h"
 #include "core/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
@@ -55,7 +56,7 @@ int Capacity(std::span<char> names, int width, std::span<int> lines) {
 
 void Report(std::string_view tmpl, std::string_view path, int& error) {
   WriteDbMessage(tmpl, {Trimmed(path)});
-  error = 3;
+  error = kErrDatabase;
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ void Sort_Index(std::span<char> names, int width, int n, std::span<int> lines) {
 }
 
 void BasIni(std::string_view fileName, std::span<char> names, int width, int max, int& count,
-            std::span<int> lines, int& loaded, int check, int& complete, int& error) {
+            std::span<int> lines, int& loaded, int check, int& complete, int& error, IndexSource* source) {
   static bool saved = false;
   RoutineScope scope("Zyt/BasIni", saved);
   Colorset();
@@ -92,6 +93,8 @@ void BasIni(std::string_view fileName, std::span<char> names, int width, int max
 
   auto& s = State();
   loaded = 0;
+  if (source)
+    *source = IndexSource{};
   max = std::min(max, Capacity(names, width, lines));
   auto w = static_cast<std::size_t>(std::clamp(width, 0, 79));
 
@@ -103,10 +106,15 @@ void BasIni(std::string_view fileName, std::span<char> names, int width, int max
     Report(kOpenError, s.DbPath.view(), error);
     return;
   }
+  // The file as opened, before a line of it is read: a change from here on
+  // shows in its identity at the next request.
+  IndexSource read;
+  if (reader.identity(read.file))
+    read.settled = ModifiedBefore(read.file, kSettleSeconds);
 
   auto readError = [&] {
     WriteDbMessage(kReadError, {Trimmed(s.DbPath.view()), s.WorkLine.view().substr(0, w + 1)});
-    error = 3;
+    error = kErrDatabase;
   };
 
   count = 0;
@@ -147,6 +155,8 @@ void BasIni(std::string_view fileName, std::span<char> names, int width, int max
   }
 
   loaded = 1;
+  if (source)
+    *source = read;
   if (check != 1) {
     Sort_ABC(names, width, count, lines);
     return;

@@ -1,5 +1,8 @@
 // Wavelength of one calculation: the caller's own, or that of a
 // characteristic X-ray line read from wave.zyt.
+#include <cmath>
+
+#include "core/error_codes.h"
 #include "core/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
@@ -20,7 +23,7 @@ void NoWavelength(int& error) {
   m(2).clear();
   m(6).clear();
   m(7) = "No wavelength information provided!";
-  error = 7;
+  error = kErrNoWavelength;
 }
 
 }  // namespace
@@ -35,11 +38,11 @@ void RedWav(float& wave, int choice, int& error) {
   constexpr std::string_view kReadError = "(' \"',A,'\"',/,/,' - read error')";
   auto fail = [&](std::string_view tmpl) {
     WriteDbMessage(tmpl, {file.path()});
-    error = 3;
+    error = kErrDatabase;
   };
   auto notFound = [&] {
     WriteDbMessage(kNotFound, {file.path(), s.Line.view()});
-    error = 3;
+    error = kErrDatabase;
   };
 
   if (choice == 3)
@@ -53,10 +56,17 @@ void RedWav(float& wave, int choice, int& error) {
   if (found < 0)
     return notFound();
 
+  const int header = s.wave.Lines[static_cast<std::size_t>(found)];
+  static_assert(std::tuple_size_v<decltype(s.kept.lines)> == std::tuple_size_v<decltype(s.wave.Names)>);
+  KeptLine& kept = s.kept.lines[static_cast<std::size_t>(found)];
+  if (kept.tag.matches(s.wave.Source, header, s.Line.view())) {
+    wave = kept.wave;
+    return;
+  }
+
   DbReader reader;
   if (!reader.open(file))
     return fail(kCannotOpen);
-  int header = s.wave.Lines[static_cast<std::size_t>(found)];
   // The file ending before the header line means it changed since indexing.
   TextFile::Read r = reader.skip(header - 1);
   if (r == TextFile::Read::Ok)
@@ -68,6 +78,11 @@ void RedWav(float& wave, int choice, int& error) {
   Text<1> mark;
   if (FormatRead(s.WorkLine.view(), "(A1,A,G16.8)", {mark.span(), s.Line.span(), wave}) != 0 || mark[0] != '#')
     return fail(kReadError);
+  // Only a wavelength a request can use is kept; the driver refuses others.
+  if (wave > 0 && std::isfinite(wave) && KeepableRead(reader, s.wave.Source)) {
+    kept.wave = wave;
+    kept.tag.set(s.wave.Source.file, header, s.Line.view());
+  }
 }
 
 }  // namespace zyt

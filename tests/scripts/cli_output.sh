@@ -10,15 +10,6 @@ set -u
 enter_work_dir
 unset ZYT_DATA_DIR
 
-# run NAME ARGS...: runs zyt, keeping stdout, stderr and the status.
-run() {
-  local name=$1; shift
-  "$ZYT" "$@" >"$name.out" 2>"$name.err"
-  echo $? >"$name.rc"
-}
-expect_rc() { [ "$(cat "$1.rc")" = "$2" ] || fail "$1: exit status $(cat "$1.rc"), expected $2; stderr: $(cat "$1.err")"; }
-expect_err_line() { grep -qxF -- "$2" "$1.err" || fail "$1: stderr lacks the line '$2': $(cat "$1.err")"; }
-
 # --- a failing scan leaves an existing file as it was ------------------------
 printf 'an earlier scan,\nkept byte for byte\n' >kept.csv
 cp kept.csv kept.orig
@@ -31,13 +22,12 @@ unchanged() {
 run nocode scan --code Nope --from 5 --to 10 --points 3 --out kept.csv
 expect_rc nocode 1
 unchanged "unknown material"
-# A point that does not compute ends the scan: so far below any table
-# wavelength the dispersion table of Si cannot be solved.
+# A range beyond what the atom data reach is refused before any point
+# (inside 0.1-1000 keV no point fails after the first).
 run midway scan --code Si --wave-from 1e-30 --wave-to 1e-36 --points 4 --out kept.csv
-expect_rc midway 1
-expect_err_line midway "DISINT/GAUSS: oscillator strength interpol.failed for element <Si  >"
-expect_err_line midway "zyt: scan at 1e-30 Angstrom failed, error code 1"
-unchanged "scan failing midway"
+expect_rc midway 2
+expect_err_line midway "zyt: scan: the energy 1.23984e+31 keV lies above 1000 keV, beyond the atom data"
+unchanged "scan refused for its range"
 # A file size limit makes the writes fail part way (the signal ignored, so
 # the write reports the error instead of ending the program).
 bash -c 'trap "" XFSZ; ulimit -f 1; exec "$0" scan --code Si --hkl 4,0,0 --from 5 --to 30 --points 400 --out kept.csv' \
@@ -86,9 +76,8 @@ run tinyenergy calc --energy 1e-45
 expect_rc tinyenergy 2
 expect_err_line tinyenergy "zyt: --energy: too small"
 run tinywave calc --wave 1e-45
-expect_rc tinywave 1
-expect_err_line tinywave "DISINT/GAUSS: oscillator strength interpol.failed for element <Si  >"
-expect_err_line tinywave "zyt: failed, error code 1"
+expect_rc tinywave 2
+expect_err_line tinywave "zyt: --wave: the energy 1.23984e+46 keV lies above 1000 keV, beyond the atom data"
 
 if [ $FAILS -ne 0 ]; then
   echo "$FAILS check(s) failed"

@@ -90,7 +90,7 @@ def load(build):
     return lib, lst
 
 
-def calc(lib, code, hkls, line_name="Cu-Ka1"):
+def calc(lib, code, hkls, line_name="Cu-Ka1", mode=1):
     n = len(hkls)
     F, I = C.c_float, C.c_int
     farr = lambda m: (F * max(m, 1))()  # noqa: E731
@@ -101,7 +101,7 @@ def calc(lib, code, hkls, line_name="Cu-Ka1"):
     ih = (I * max(n, 1))(*[h[0] for h in hkls])
     ik = (I * max(n, 1))(*[h[1] for h in hkls])
     il = (I * max(n, 1))(*[h[2] for h in hkls])
-    sym, mode = I(0), I(1)
+    sym, mode = I(0), I(mode)
     qb, xr0, xi0 = farr(n), F(), F()
     out = [farr(n) for _ in range(6)]
     ncomp = I(0)
@@ -131,22 +131,35 @@ def listing(lst, x, f, c):
     return ierr.value, got
 
 
-def main():
-    src, build = (os.path.abspath(p) for p in sys.argv[1:3])
+SKIPPED = 77
+
+
+def with_shipped_libraries(src, build, prefix, work):
+    """work(lib, lst) on the libraries of `build` reading the databases of
+    `src`/data, in a temporary working directory (the libraries write their
+    error files there). None, without calling work, in a sanitizer build:
+    Python cannot load its libraries."""
     cache = os.path.join(build, "CMakeCache.txt")
     if os.path.exists(cache) and "ZYT_SANITIZE:BOOL=ON" in open(cache).read():
         print("SKIP: Python cannot load the sanitizer-built libraries")
-        return 0
-    entries = db_checks.coord_entries(src)
-    weights = db_checks.atom_table(src)
+        return None
     os.environ["ZYT"] = os.path.join(src, "data") + os.sep
     here = os.getcwd()
-    with tempfile.TemporaryDirectory(prefix="zyt_db_computes_") as tmp:
+    with tempfile.TemporaryDirectory(prefix=prefix) as tmp:
         os.chdir(tmp)
         try:
-            run(entries, weights, *load(build))
+            return work(*load(build))
         finally:
             os.chdir(here)
+
+
+def main():
+    src, build = (os.path.abspath(p) for p in sys.argv[1:3])
+    entries = db_checks.coord_entries(src)
+    weights = db_checks.atom_table(src)
+    if with_shipped_libraries(src, build, "zyt_db_computes_",
+                              lambda lib, lst: run(entries, weights, lib, lst) or True) is None:
+        return SKIPPED
     for f in failures:
         print("FAIL:", f)
     print(f"{len(entries)} entries computed, {len(failures)} failures")

@@ -4,13 +4,29 @@
 SRC=$(cd "$1" && pwd)
 BUILD=$(cd "$2" && pwd)
 ZYT="$BUILD/bin/zyt"
-PY=/usr/bin/python3
-[ -x "$PY" ] || PY=python3
+# The libraries read a database directory from a variable of the same name:
+# this value is the program, never to be passed on to it.
+export -n ZYT
+PY=${ZYT_PYTHON:-python3}
+. "$SRC/tests/scripts/common/skip.bash"
 [ -x "$ZYT" ] || { echo "FAIL: $ZYT not built"; exit 1; }
 
 # fail WHAT: one failed check, counted in FAILS.
 FAILS=0
 fail() { echo "FAIL: $*"; FAILS=$((FAILS + 1)); }
+
+# run NAME ARGS...: runs zyt, keeping stdout, stderr and the status in
+# NAME.out, NAME.err and NAME.rc.
+run() {
+  local name=$1; shift
+  "$ZYT" "$@" >"$name.out" 2>"$name.err"
+  echo $? >"$name.rc"
+}
+rc() { cat "$1.rc"; }
+expect_rc() { [ "$(rc "$1")" = "$2" ] || fail "$1: exit status $(rc "$1"), expected $2; stderr: $(cat "$1.err")"; }
+expect_out() { grep -qF -- "$2" "$1.out" || fail "$1: stdout lacks '$2'"; }
+expect_err() { grep -qF -- "$2" "$1.err" || fail "$1: stderr lacks '$2'"; }
+expect_err_line() { grep -qxF -- "$2" "$1.err" || fail "$1: stderr lacks the line '$2': $(cat "$1.err")"; }
 
 # enter_work_dir: makes $WORK, the current directory from now on, removed
 # at exit with the server of start_server still running then.
@@ -21,12 +37,11 @@ enter_work_dir() {
   cd "$WORK" || exit 1
 }
 
-# skip_without_server: ends the test as skipped (exit 0) when the program was
-# built without the web server.
+# skip_without_server: ends the test as skipped when the program was built
+# without the web server.
 skip_without_server() {
   if "$ZYT" serve --port -1 2>&1 | grep -q "built without the web server"; then
-    echo "SKIP: zyt was built without cpp-httplib"
-    exit 0
+    skip "zyt was built without cpp-httplib"
   fi
 }
 
