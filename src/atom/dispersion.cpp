@@ -92,18 +92,23 @@ void DispersionCorrections(float /*A*/, int /*mD*/) {
 }
 
 bool RankByDistance(const std::array<float, 5>& dist, int ranks, std::array<int, 5>& idx) {
+  // The same exchanges and matches, written as selections rather than
+  // branches: the distances come in every order.
   std::array<float, 5> sorted = dist;
   for (std::size_t i = 0; i < 4; ++i)
-    for (std::size_t k = 0; k < 4 - i; ++k)
-      if (sorted[k] > sorted[k + 1])
-        std::swap(sorted[k], sorted[k + 1]);
+    for (std::size_t k = 0; k < 4 - i; ++k) {
+      const float a = sorted[k], b = sorted[k + 1];
+      const bool exchange = a > b;
+      sorted[k] = exchange ? b : a;
+      sorted[k + 1] = exchange ? a : b;
+    }
   for (int m = 0; m < ranks; ++m) {
     const auto im = static_cast<std::size_t>(m);
-    idx[im] = -1;
+    int found = -1;
     for (std::size_t k = 0; k < 5; ++k)
-      if (dist[k] == sorted[im])
-        idx[im] = static_cast<int>(k);
-    if (idx[im] < 0)
+      found = dist[k] == sorted[im] ? static_cast<int>(k) : found;
+    idx[im] = found;
+    if (found < 0)
       return false;
   }
   return true;
