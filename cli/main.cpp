@@ -14,7 +14,7 @@
 #include "options.h"
 #include "report.h"
 #include "scan.h"
-#include "serve.h"
+#include "http_server.h"
 #include "zyt_call.h"
 
 using namespace zytcli;

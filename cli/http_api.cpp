@@ -1,12 +1,12 @@
-#include "serve_api.h"
+#include "http_api.h"
 
 #include <mutex>
 
 #include "list.h"
 #include "options.h"
 #include "report.h"
-#include "serve_input.h"
-#include "serve_scan.h"
+#include "http_input.h"
+#include "http_scan.h"
 #include "zyt_call.h"
 
 namespace zytcli {
