@@ -125,9 +125,15 @@ struct Worker {
   std::atomic<bool> wedged{false};  // a computation missed its deadline
   std::atomic<bool> wedged_answered{false};
   std::atomic<std::int64_t> wedged_since{0};
+  std::atomic<bool> quiesced{false};
 };
 
 Worker worker;
+
+// Takes the worker off the listening socket, once.
+void StopAccepting() {
+  if (!worker.quiesced.exchange(true)) MHD_quiesce_daemon(worker.daemon);
+}
 
 void ComputeLoop() {
   for (;;) {
@@ -282,6 +288,7 @@ HttpReply Answer(MHD_Connection* c, RequestState& r) {
   r.timed_out = true;
   worker.wedged_since = SteadyNs();
   worker.wedged = true;
+  StopAccepting();
   char what[96];
   std::snprintf(what, sizeof what, "the request took longer than %g s and was stopped",
                 worker.config->options.deadline);
@@ -426,21 +433,19 @@ void RunWorker(const WorkerConfig& config) {
   sigaddset(&stop, SIGTERM);
   sigaddset(&stop, SIGINT);
   const timespec tick{0, 50'000'000};
-  bool quiet = false;
   for (;;) {
     const int sig = sigtimedwait(&stop, nullptr, &tick);
     if (sig == SIGTERM || sig == SIGINT) break;
     if (getppid() != config.supervisor) _exit(0);
     CutSlowConnections();
     if (worker.wedged) {
-      if (!quiet) MHD_quiesce_daemon(worker.daemon);
-      quiet = true;
+      StopAccepting();
       // The client has its 503, or has had a second for it.
       if (worker.wedged_answered || SteadyNs() - worker.wedged_since > kSecond) _exit(3);
     }
   }
   // SIGTERM: no new connections; requests under way get a second.
-  if (!quiet) MHD_quiesce_daemon(worker.daemon);
+  StopAccepting();
   const std::int64_t end = SteadyNs() + kSecond;
   while (worker.in_flight > 0 && SteadyNs() < end) {
     const timespec short_tick{0, 10'000'000};
