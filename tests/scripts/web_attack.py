@@ -166,6 +166,10 @@ def check_http():
     status, _, _ = request("POST", "/api/calc", big)
     if status != 413:
         fail(f"a {len(big)}-byte body: {status}")
+    reply = raw(f"POST /api/calc HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nContent-Type: application/json\r\n"
+                "Content-Length: 1048576\r\n\r\n".encode())
+    if status_of(reply) != 413:
+        fail(f"a 1 MiB body announced: {reply[:60]}")
     chunks = b"".join(b"4000\r\n" + b" " * 0x4000 + b"\r\n" for _ in range(5)) + b"0\r\n\r\n"
     reply = raw(f"POST /api/calc HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nContent-Type: application/json\r\n"
                 "Transfer-Encoding: chunked\r\n\r\n".encode() + chunks)

@@ -22,10 +22,14 @@ enter_work_dir() {
 }
 
 # skip_without_server: ends the test as skipped (exit 0) when the program was
-# built without the web server.
+# built without the web server; on CI (CI=true) that is a failure.
 skip_without_server() {
   if "$ZYT" serve --port -1 2>&1 | grep -q "built without the web server"; then
-    echo "SKIP: zyt was built without cpp-httplib"
+    if [ "${CI:-}" = true ]; then
+      echo "FAIL: zyt was built without libmicrohttpd"
+      exit 1
+    fi
+    echo "SKIP: zyt was built without libmicrohttpd"
     exit 0
   fi
 }
