@@ -12,6 +12,7 @@
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,11 +177,12 @@ class Supervisor {
     }
   }
 
-  // SIGTERM to every worker, a second and a half for them, then SIGKILL.
+  // SIGTERM to every worker, which gives its requests a second; SIGKILL
+  // for any still there a quarter of a second later.
   void Stop() {
     for (const WorkerProcess& w : workers_)
       if (w.pid) kill(w.pid, SIGTERM);
-    const std::int64_t end = SteadyNs() + 1'500'000'000;
+    const std::int64_t end = SteadyNs() + 1'250'000'000;
     while (Running() && SteadyNs() < end) {
       Reap(true);
       const timespec t{0, 10'000'000};
@@ -282,6 +284,12 @@ int RunServe(const ServeOptions& o) {
   signal(SIGXFSZ, SIG_IGN);
 
   AnchorDataVariable();
+  // Idle and slow connections each hold a descriptor until their timeout.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   // Each process keeps its error files in a directory of its own, always
   // writable and never shared with the user's.
   std::error_code ec;

@@ -5,9 +5,11 @@
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -413,12 +415,18 @@ void RunWorker(const WorkerConfig& config) {
 
   std::thread(ComputeLoop).detach();
   const unsigned idle = static_cast<unsigned>(std::max(1.0, config.options.idle_timeout + 0.5));
+  // Room for the descriptors the process needs besides its connections.
+  rlimit files{};
+  unsigned max_connections = 4000;
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+    max_connections = static_cast<unsigned>(
+        std::clamp<rlim_t>(files.rlim_cur, 96, max_connections + 64) - 64);
   worker.daemon = MHD_start_daemon(
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC, 0, nullptr, nullptr,
       OnRequest, nullptr,
       MHD_OPTION_LISTEN_SOCKET, config.listen_fd,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
-      MHD_OPTION_CONNECTION_LIMIT, 4000u,
+      MHD_OPTION_CONNECTION_LIMIT, max_connections,
       MHD_OPTION_CONNECTION_TIMEOUT, idle,
       MHD_OPTION_NOTIFY_COMPLETED, OnCompleted, nullptr,
       MHD_OPTION_NOTIFY_CONNECTION, OnConnection, nullptr,
