@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "calc/state.h"
+#include "core/state.h"
 #include "db/db.h"
 
 namespace {

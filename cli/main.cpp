@@ -4,9 +4,14 @@
 //   zyt scan   an energy or wavelength scan as CSV
 //   zyt serve  the web form and its JSON API
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "data_dir.h"
 #include "list.h"
@@ -33,6 +38,33 @@ int Usage(const std::string& command, const std::string& what) {
   return kExitUsage;
 }
 
+// Modes 3 to 5 continue the previous request of the process: a zyt process
+// makes only one, so there is nothing to continue.
+CLI::Validator CalcModeCheck() {
+  return CLI::Validator(
+      [](std::string& s) -> std::string {
+        const std::string range = IntRange(-1, 5)(s);
+        if (!range.empty()) return range;
+        const int v = std::stoi(s);
+        if (v >= 3)
+          return "mode " + std::to_string(v) +
+                 " continues a previous request, and a zyt calc process has made none: use "
+                 "-1, 0, 1 or 2";
+        return {};
+      },
+      "");
+}
+
+// Output that did not reach its destination (a full disk, a closed pipe or
+// standard output) is a failure, not a silent success.
+int CheckedExit(int status) {
+  const int err = FlushOutput();
+  if (err == 0) return status;
+  std::fprintf(stderr, "zyt: cannot write the output: %s\n",
+               err > 0 ? std::strerror(err) : "write error");
+  return kExitFailure;
+}
+
 int RunCalc(ZytCall& c, bool json) {
   Invoke(c);
   const std::vector<std::string> msg = MessageBlock(c);
@@ -49,7 +81,7 @@ int RunCalc(ZytCall& c, bool json) {
   } else {
     std::cout << ReportText(c);
   }
-  std::cout.flush();
+  FlushOutput();  // the report before the warning on stderr
   if (!msg.empty()) PrintWarning(msg);
   return 0;
 }
@@ -67,8 +99,10 @@ int Main(int argc, char** argv) {
   bool json = false;
   AddMaterialOptions(*calc, calc_material);
   AddWaveOptions(*calc, calc_wave);
-  calc->add_option("--mode", mode, "Request mode -1..5 (experts; default 0, a new material)")
-      ->check(IntRange(-1, 5));
+  calc->add_option("--mode", mode,
+                   "Request mode -1..2 (experts; default 0, a new material; -1 rereads the "
+                   "structure file first, which in a new process is the same as 0)")
+      ->check(CalcModeCheck());
   calc->add_flag("--json", json, "Print the results as one JSON document");
 
   auto* list = app.add_subcommand("list", "The names a database file holds, one a line");
@@ -138,8 +172,14 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // With standard output closed, the next file the program opens would take
+  // its place and receive the report.
+  if (fcntl(STDOUT_FILENO, F_GETFD) == -1) {
+    std::fprintf(stderr, "zyt: cannot write the output: standard output is closed\n");
+    return kExitFailure;
+  }
   try {
-    return Main(argc, argv);
+    return CheckedExit(Main(argc, argv));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zyt: %s\n", e.what());
   } catch (...) {

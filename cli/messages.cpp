@@ -1,6 +1,8 @@
 #include "messages.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <iostream>
 
 namespace zytcli {
 
@@ -10,7 +12,24 @@ void PrintLines(const std::vector<std::string>& lines) {
 }
 }  // namespace
 
+int FlushOutput() {
+  // The first failure's errno; a later flush of a failed stream says nothing new.
+  static int first_error = 0;
+  errno = 0;
+  std::cout.flush();
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || !std::cout;
+  if (failed && first_error == 0) first_error = errno != 0 ? errno : -1;
+  return first_error;
+}
+
+std::string NoMessageReason(int ierr) {
+  // Code 5 without lines: the library could not work at this wavelength at all.
+  if (ierr == 5) return "the wavelength is outside what the database can compute";
+  return "the library gave no reason for this failure";
+}
+
 void PrintFailure(int ierr, const std::vector<std::string>& lines, const std::string& context) {
+  if (lines.empty()) std::fprintf(stderr, "zyt: %s\n", NoMessageReason(ierr).c_str());
   PrintLines(lines);
   const char* what = ierr < 0 ? "input incomplete" : "failed";
   if (context.empty())

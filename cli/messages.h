@@ -10,6 +10,14 @@ namespace zytcli {
 constexpr int kExitFailure = 1;  // the library reported a failure
 constexpr int kExitUsage = 2;    // bad options
 
+// Flushes standard output (both std::cout and stdio). Returns 0, or the errno
+// of the first write error seen (-1 when none was set).
+int FlushOutput();
+
+// A plain reason for a failure that came back without message lines.
+std::string NoMessageReason(int ierr);
+
+// Failure lines, preceded by a plain reason when the library gave none.
 void PrintFailure(int ierr, const std::vector<std::string>& lines, const std::string& context = {});
 void PrintWarning(const std::vector<std::string>& lines, const std::string& context = {});
 

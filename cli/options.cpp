@@ -208,6 +208,9 @@ void ApplyWave(const WaveOptions& w, ZytCall& c) {
   if (w.wave) {
     c.wave = ToFloat(*w.wave, "--wave");
   } else if (w.energy) {
+    // A positive energy too small for a 32-bit wavelength is a plain "too small".
+    if (*w.energy > 0 && kHc / *w.energy > std::numeric_limits<float>::max())
+      throw UsageError("--energy: too small");
     c.wave = ToFloat(kHc / *w.energy, "--energy");
   } else {
     const std::string line = w.line.value_or(kDefaultLine);

@@ -2,13 +2,16 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <optional>
 #include <iostream>
 #include <limits>
 #include <set>
 
+#include "atomic_file.h"
 #include "derived.h"
 #include "messages.h"
 #include "report.h"
@@ -160,15 +163,24 @@ int RunScan(const ScanOptions& o) {
   ZytCall first;
   ApplyMaterial(o.material, first);
 
-  std::ofstream file;
+  // The first point before the output is touched: a scan that cannot start
+  // leaves an existing file as it was.
+  std::optional<ScanPoint> pending =
+      ComputeScanPoint(first, 0, ScanAbscissa(*lo, *hi, o.points, 0), by_energy);
+  if (pending->ierr != 0) {
+    PrintFailure(pending->ierr, pending->failure, "scan " + pending->where);
+    return kExitFailure;
+  }
+
+  std::optional<AtomicFile> file;
   std::ostream* out = &std::cout;
   if (o.out != "-") {
-    file.open(o.out);
-    if (!file) {
-      std::fprintf(stderr, "zyt: cannot write %s\n", o.out.c_str());
+    file.emplace(o.out);
+    if (!file->ok()) {
+      std::fprintf(stderr, "zyt: %s\n", file->error().c_str());
       return kExitFailure;
     }
-    out = &file;
+    out = &file->stream();
   }
 
   Progress progress(o.points);
@@ -177,10 +189,11 @@ int RunScan(const ScanOptions& o) {
   ZytCall prev;
   for (int i = 0; i < o.points; ++i) {
     const double x = ScanAbscissa(*lo, *hi, o.points, i);
-    const ScanPoint p = ComputeScanPoint(i == 0 ? first : prev, i, x, by_energy);
+    const ScanPoint p = pending ? std::move(*pending) : ComputeScanPoint(prev, i, x, by_energy);
+    pending.reset();
     if (p.ierr != 0) {
       PrintFailure(p.ierr, p.failure, "scan " + p.where);
-      return kExitFailure;
+      return kExitFailure;  // the temporary file goes with `file`
     }
     for (const auto& m : p.warnings) {
       if (warned.insert(m).second)
@@ -212,13 +225,21 @@ int RunScan(const ScanOptions& o) {
         *out << ',' << FloatText(v);
     }
     *out << '\n';
+    if (!*out) break;  // a full disk: stop at once, reported below
     prev = c;
     progress.Update(i + 1);
   }
-  out->flush();
-  if (!*out) {
-    std::fprintf(stderr, "zyt: cannot write %s\n", o.out.c_str());
-    return kExitFailure;
+  if (file) {
+    if (!file->Commit()) {
+      std::fprintf(stderr, "zyt: %s\n", file->error().c_str());
+      return kExitFailure;
+    }
+  } else {
+    out->flush();
+    if (!*out) {
+      std::fprintf(stderr, "zyt: cannot write the output: %s\n", std::strerror(errno));
+      return kExitFailure;
+    }
   }
   if (repeated > 0)
     std::fprintf(stderr, "zyt: %d more warnings repeated those shown above\n", repeated);

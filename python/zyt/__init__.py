@@ -14,6 +14,11 @@ A failure raises ZytError with the library's code and message lines; a
 warning of a request that succeeded is issued as a ZytWarning through the
 warnings module (and kept in Result.messages).
 
+The module may be used from several threads and across os.fork(): each
+library runs one call at a time, a scan holds the calculation library for
+all its points (each continues the one before), and a forked child starts
+with both libraries free.
+
 Where the libraries and data are found: see zyt._native (ZYT_LIB_DIR,
 ZYT_DATA_DIR, ZYT).
 """
@@ -50,9 +55,16 @@ class ZytError(Exception):
     def __init__(self, code, lines, context=""):
         self.code = code
         self.lines = list(lines)
-        text = "\n".join(self.lines)
+        text = "\n".join(self.lines) if self.lines else no_message_reason(code)
         head = f"{context}: " if context else ""
         super().__init__(f"{head}error code {code}" + (f"\n{text}" if text else ""))
+
+
+def no_message_reason(code):
+    """A plain reason for a failure the library gave no message lines for."""
+    if code == _NO_REFLECTION:
+        return "the wavelength is outside what the database can compute"
+    return "the library gave no reason for this failure"
 
 
 class ZytWarning(UserWarning):
@@ -196,9 +208,12 @@ def _hkl_list(hkl):
     return out
 
 
+_FLOAT_MAX = 3.4028234663852886e38
+
+
 def _finite(value, what, minimum=None, positive=False):
     v = float(value)
-    if not math.isfinite(v) or abs(v) > 3.4028234663852886e38:
+    if not math.isfinite(v) or abs(v) > _FLOAT_MAX:
         raise ValueError(f"{what}: not a finite number")
     if positive and not v > 0:
         raise ValueError(f"{what} must be positive")
@@ -247,7 +262,10 @@ def _set_wave(c, line, wave, energy):
     if wave is not None:
         c.wave.value = _finite(wave, "wave", positive=True)
     elif energy is not None:
-        c.wave.value = _finite(HC / _finite(energy, "energy", positive=True), "wave")
+        e = _finite(energy, "energy", positive=True)
+        if HC / e > _FLOAT_MAX:
+            raise ValueError("energy: too small")
+        c.wave.value = HC / e
     else:
         name = DEFAULT_LINE if line is None else line
         if not name.strip():
@@ -277,7 +295,9 @@ def calc(code=None, hkl=None, *, line=None, wave=None, energy=None, rho=0.0, lat
     symmetry expected symmetry code 1..8, 0 for any
     poisson  Poisson ratio (cubic only)
     elem, atoms, occup   per-component overrides, in order; None/""/0 = from the databases
-    mode     request mode -1..5 (experts)
+    mode     request mode -1..5 (experts). Modes 3 to 5 continue the material
+             (and 5 the wavelength) of the process's previous request, whatever
+             thread made it; a process's first request has nothing to continue.
     """
     c = _material_call(code, hkl, rho, lattice, symmetry, poisson, elem, atoms, occup)
     _set_wave(c, line, wave, energy)
@@ -341,6 +361,13 @@ def scan(code=None, hkl=None, *, energies=None, waves=None, rho=0.0, lattice=Non
         raise ValueError("give either energies (keV) or waves (Angstrom)")
     xs = [float(x) for x in (energies if energies is not None else waves)]
     base = _material_call(code, hkl, rho, lattice, symmetry, poisson, elem, atoms, occup)
+    # Every point after the first continues the material of the point before
+    # (mode 3): no other thread's request may run in between.
+    with _native.calc_lock:
+        return _scan_points(base, xs, energies is not None)
+
+
+def _scan_points(base, xs, by_energy):
     hkls = base.hkl
     points, reflex, edges = [], [], []
     seen = set()
@@ -348,14 +375,14 @@ def scan(code=None, hkl=None, *, energies=None, waves=None, rho=0.0, lattice=Non
     for i, x in enumerate(xs):
         c = base.copy() if prev is None else prev.copy()
         c.mode.value = _MODE_NEW if prev is None else _MODE_NEW_WAVE
-        wave = HC / _finite(x, "energy", positive=True) if energies is not None else x
+        wave = HC / _finite(x, "energy", positive=True) if by_energy else x
         c.wave.value = _finite(wave, "wave", positive=True)
         c.line = _native.text_buffer("", LINE_LEN, "line")
         # Zero order first: it always gives back the material for the next point.
         c.hkl = []
         c.invoke()
         c.hkl = hkls
-        where = f"scan at {x:g} {'keV' if energies is not None else 'Angstrom'}"
+        where = f"scan at {x:g} {'keV' if by_energy else 'Angstrom'}"
         if c.ierr.value != 0:
             raise ZytError(c.ierr.value, c.messages(), where)
         row = _scan_reflections(c, where, seen)
@@ -366,7 +393,7 @@ def scan(code=None, hkl=None, *, energies=None, waves=None, rho=0.0, lattice=Non
         w = c.wave.value
         # By energy: the energies asked for (the library works at the nearest
         # 32-bit wavelength).
-        points.append((x if energies is not None else HC / w, w, c.xr0.value, c.xi0.value,
+        points.append((x if by_energy else HC / w, w, c.xr0.value, c.xi0.value,
                        0.0 - c.xr0.value / 2, c.xi0.value / 2, c.edge_e.value))
         edges.append(_native.get_text(c.edge_elem.raw))
         reflex.append(row)

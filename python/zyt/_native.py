@@ -28,12 +28,34 @@ _BUILD = Path(__file__).resolve().parent.parent.parent / "build"
 # started, even if it changes directory before the first call.
 _START_DIR = Path.cwd()
 
-# The libraries are not re-entrant: one call at a time per library.
-calc_lock = threading.Lock()
+# The libraries are not re-entrant: one call at a time per library. The
+# calculation lock is re-entrant because an operation of several calls (a
+# scan continues each point from the one before) holds it around all of them.
+calc_lock = threading.RLock()
 list_lock = threading.Lock()
 
 _libs = {}
 _load_lock = threading.Lock()
+
+
+# A child forked while another thread holds a lock would inherit it held
+# forever. Take every lock (always in this order) before the fork and release
+# them on both sides after it, so the child starts with the libraries idle.
+def _before_fork():
+    calc_lock.acquire()
+    list_lock.acquire()
+    _load_lock.acquire()
+
+
+def _after_fork():
+    _load_lock.release()
+    list_lock.release()
+    calc_lock.release()
+
+
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(before=_before_fork, after_in_parent=_after_fork,
+                        after_in_child=_after_fork)
 
 
 def lib_dir():

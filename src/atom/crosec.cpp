@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "atom/atom.h"
-#include "calc/state.h"
+#include "core/state.h"
 #include "serve/message.h"
 
 namespace zyt {

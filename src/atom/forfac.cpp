@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "atom/atom.h"
-#include "calc/state.h"
+#include "core/state.h"
 #include "serve/message.h"
 #include "serve/stop.h"
 

@@ -6,12 +6,10 @@
 #include <cmath>
 
 #include "atom/atom.h"
-#include "calc/state.h"
-#include "db/db_file.h"
+#include "core/db_path.h"
 #include "serve/message.h"
 #include "serve/stop.h"
 #include "serve/strings.h"
-#include "serve/text_file.h"
 
 namespace zyt {
 
@@ -25,26 +23,11 @@ enum class Got { Ok, End, Bad };
 // Reads the records of one entry through the work line.
 class EntryReader {
  public:
-  EntryReader(TextFile& file, Text<80>& line) : file_(file), line_(line) {}
-
+  bool open(const DbFileName& file) { return in_.open(file); }
   // Next line, comments skipped.
-  Got next() {
-    for (;;) {
-      TextFile::Read r = file_.read_fixed(line_.data(), line_.size());
-      if (r == TextFile::Read::End)
-        return Got::End;
-      if (r == TextFile::Read::Error)
-        return Got::Bad;
-      if (line_[0] != ';')
-        return Got::Ok;
-    }
-  }
+  Got next() { return Convert(in_.next_data()); }
   // Passes over the next n lines, comments included (skipping up to the header).
-  Got skip(int n) {
-    int skipped = 0;
-    TextFile::Read r = file_.skip_lines(n, skipped);
-    return r == TextFile::Read::Ok ? Got::Ok : r == TextFile::Read::End ? Got::End : Got::Bad;
-  }
+  Got skip(int n) { return Convert(in_.skip(n)); }
   // A one-line record of reals: missing numbers are 0, extra ones ignored.
   Got reals(float* v, int n) {
     Got g = next();
@@ -85,8 +68,11 @@ class EntryReader {
   }
 
  private:
-  TextFile& file_;
-  Text<80>& line_;
+  static Got Convert(TextFile::Read r) {
+    return r == TextFile::Read::Ok ? Got::Ok : r == TextFile::Read::End ? Got::End : Got::Bad;
+  }
+  DbReader::Line& line_ = State().WorkLine;
+  DbReader in_;
 };
 
 // Picks the two table points nearest to lambda and solves
@@ -178,13 +164,12 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
   const int header = st.atom.Lines[static_cast<std::size_t>(entry)];
 
   // Step 3: open and skip to the line after the header.
-  TextFile file;
-  if (!atomFile.fits() || !file.open_read(path)) {
+  EntryReader in;
+  if (!in.open(atomFile)) {
     WriteMessage("(' \"',A,'\"',/,/,' - open error')", {path});
     ierr = 3;
     return;
   }
-  EntryReader in(file, st.WorkLine);
   if (Got g = in.skip(header); g != Got::Ok)
     return readFailed(g);
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "calc/state.h"
+#include "core/state.h"
 #include "serve/message.h"
 
 namespace zyt {

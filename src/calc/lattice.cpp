@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "calc/state.h"
+#include "core/state.h"
 #include "serve/stop.h"
 
 namespace zyt {

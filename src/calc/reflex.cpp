@@ -8,8 +8,8 @@
 
 #include "atom/atom.h"
 #include "calc/bragan.h"
-#include "calc/state.h"
 #include "calc/zyt1.h"
+#include "core/state.h"
 #include "serve/message.h"
 
 namespace zyt {

@@ -9,7 +9,7 @@
 
 #include "atom/atom.h"
 #include "calc/lattice.h"
-#include "calc/state.h"
+#include "core/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
 #include "serve/message.h"
@@ -18,8 +18,6 @@
 namespace zyt {
 
 namespace {
-
-constexpr int kCodeLen = 20;
 
 constexpr const char* kSymmetryNames[8] = {
     "Cubic",       "Hexagonal/Threegonal", "Tetragonal",     "Threegonal(Rhombohedral)",

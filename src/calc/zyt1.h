@@ -3,6 +3,7 @@
 #pragma once
 
 #include "calc/reflex.h"
+#include "core/material.h"
 
 namespace zyt {
 
@@ -15,10 +16,7 @@ constexpr int kModeWave = 3;     // same material, new wavelength
 constexpr int kModeAskWave = 4;  // as 3; Wave 0 blanks the line name
 constexpr int kModeSums = 5;     // same material and wavelength
 
-// Symmetry codes 1..8 and their names as messages show them.
-constexpr int kCubic = 1;
-constexpr int kHexagonal = 2;
-constexpr int kAmorphous = 8;
+// The names of the symmetry codes (core/material.h) as messages show them.
 const char* SymmetryName(int code);  // 24 characters, blank-padded
 
 // Works on the exchange block of State(), which the entry has filled; the

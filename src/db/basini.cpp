@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "calc/state.h"
+#include "core/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
 #include "serve/message.h"

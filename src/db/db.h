@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "calc/state.h"
+#include "core/state.h"
 #include "serve/text.h"
 
 namespace zyt {

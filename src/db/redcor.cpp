@@ -1,8 +1,6 @@
 // The material of a calculation: a structure of coord.zyt, an element of
 // atom.zyt, or a chemical formula with its density.
-#include <cstring>
-
-#include "calc/state.h"
+#include "core/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
 #include "serve/message.h"
@@ -11,23 +9,6 @@
 namespace zyt {
 
 namespace {
-
-constexpr int kCodeLen = 20;
-constexpr int kAmorphous = 8;
-
-// A directory with a file name behind it, for the messages that name the
-// databases as "Coord.Zyt" and "Atom.Zyt".
-struct DirFile {
-  char buf[96];
-  std::size_t len;
-  DirFile(std::string_view name) {
-    std::string_view dir = State().DbPath.view().substr(0, static_cast<std::size_t>(DbDirLength()));
-    std::memcpy(buf, dir.data(), dir.size());
-    std::memcpy(buf + dir.size(), name.data(), name.size());
-    len = dir.size() + name.size();
-  }
-  std::string_view view() const { return {buf, len}; }
-};
 
 Text<4>* ElemNames() {
   static_assert(sizeof(CalcState::Elem) == 4 * kMaxComp, "element names must be contiguous");
@@ -146,8 +127,8 @@ void StructureReader::read(int header) {
     if (!next())
       return;
     int found = N_column(work.span());
-    static constexpr int kNeeded[8] = {1, 2, 2, 2, 3, 4, 6, 0};
-    bool ok = symmetry == 1 ? (found == 1 || found == 2) : found == kNeeded[symmetry - 1];
+    bool ok = symmetry == 1 ? (found == 1 || found == 2)
+                            : found == kLatticeCount[static_cast<std::size_t>(symmetry)];
     if (!ok) {
       fail("('\"',A,'\"',/,/,A,' - wrong number of lattice',' constants (',I1,')')", {code(), found});
       return;
@@ -295,7 +276,9 @@ void RedCor(char* code, int /*choice*/, float& rho, int& error) {
     return;
   }
 
-  DirFile coordFile("Coord.Zyt"), atomFile("Atom.Zyt");
+  // The messages name the databases as "Coord.Zyt" and "Atom.Zyt".
+  std::string_view dir = s.DbPath.view().substr(0, static_cast<std::size_t>(DbDirLength()));
+  JoinedPath coordFile(dir, "Coord.Zyt"), atomFile(dir, "Atom.Zyt");
   if (ParseFormula(codeText) != 0) {
     WriteDbMessage(
         "(2('\"',A,'\"',/),/,' - structure code <',A,'> not ','found in these databases.',/,"

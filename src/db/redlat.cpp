@@ -2,7 +2,7 @@
 // be given; the ones the system fixes are completed.
 #include <algorithm>
 
-#include "calc/state.h"
+#include "core/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
 #include "serve/message.h"

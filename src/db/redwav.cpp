@@ -1,6 +1,6 @@
 // Wavelength of one calculation: the caller's own, or that of a
 // characteristic X-ray line read from wave.zyt.
-#include "calc/state.h"
+#include "core/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
 #include "serve/message.h"

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <span>
 
+#include "core/material.h"
 #include "list/list_state.h"
 #include "serve/format.h"
+#include "serve/line_reader.h"
 #include "serve/message.h"
-#include "serve/platform.h"
 #include "serve/screen.h"
 #include "serve/stop.h"
 #include "serve/strings.h"
@@ -18,14 +19,7 @@ namespace zyt {
 
 namespace {
 
-constexpr int kMaxComponents = 10;
-constexpr int kMaxCoords = 20;
-constexpr int kEntryLineWidth = 80;
 constexpr int kMaxNameWidth = 20;
-constexpr int kAmorphous = 8;
-
-// Numbers required on the lattice line by symmetry code (code 1 also takes 2).
-constexpr std::array<int, 9> kLatticeCount{0, 1, 2, 2, 2, 3, 4, 6, 0};
 
 // A message line holds at most 78 characters (MESSAGE refuses longer ones and
 // would turn the error into a stop), so a long path is cut to what fits
@@ -40,71 +34,28 @@ void ShowThreeLines() {
   MESSAGE(Messages().data(), 3, kMsgWidth, Screen().colors[4], 1, 2, 0);
 }
 
-// Blanks the file name out of DbPath on every way out of the reader, so that
-// between calls it holds the bare directory (or nothing).
-struct DirectoryOnly {
-  ~DirectoryOnly() {
-    ListState& st = Lister();
-    int keep = std::clamp(st.DbDirLen, 0, kDbPathLen);
-    std::fill(st.DbPath.c.begin() + keep, st.DbPath.c.end(), ' ');
-  }
-};
-
-// Puts dir into DbPath with file behind it, cut to its 80 characters.
-// Returns false when the two do not fit: such a path names no file.
-bool ComposePath(std::string_view dir, std::string_view file) {
-  Text<kDbPathLen>& path = Lister().DbPath;
-  path.assign(dir);
-  std::size_t at = std::min(dir.size(), path.size());
-  std::size_t n = std::min(file.size(), path.size() - at);
-  std::memcpy(path.data() + at, file.data(), n);
-  return dir.size() + file.size() <= path.size();
-}
-
-bool TryDirectory(std::string_view dir, std::string_view file) {
-  if (!ComposePath(dir, file) || !FileExst(Lister().DbPath.view()))
-    return false;
-  Lister().DbDirLen = static_cast<int>(dir.size());
-  return true;
-}
-
-// Finds the directory that holds `file`: the one found before, else the
-// program's directory, else the one named by "ZYT". False is the open error,
-// with DbPath naming the path last tried.
-bool LocateFile(std::string_view file) {
+// Finds the directory that holds the file in use: the one found before,
+// else the program's directory, else the one named by "ZYT". False is the
+// open error, with DbPath naming the path last tried. A directory is kept
+// only once a file was found in it, so a failed search runs again next time.
+bool LocateFile(const DbFileInUse& file, bool search) {
+  if (!search)
+    return file.fits();  // a name that does not fit behind the directory kept is not found
   ListState& st = Lister();
-  if (!st.DbPath.blank()) {
-    // A name that does not fit behind the directory kept is not found.
-    auto dir = static_cast<std::size_t>(std::clamp(st.DbDirLen, 0, kDbPathLen));
-    CopyText(st.DbPath.span().subspan(dir), file);
-    return dir + file.size() <= st.DbPath.size();
-  }
-  Text<kDbPathLen> program;
-  Defpat(program.span());
-  if (TryDirectory(program.trimmed(), file))
-    return true;
-  Text<kMsgWidth>& env = Messages().work();
-  GetEnvText("ZYT", env.span());
-  if (env.blank())
-    return false;
-  // The directory is built in a text one longer than DbPath, so that a value
-  // that fills all 80 characters still gets its separator and is then found
-  // too long instead of silently losing a character.
-  Text<kDbPathLen + 1> dir(env.trimmed());
-  std::size_t n = static_cast<std::size_t>(env.length());
-  if (!IsDirSeparator(dir[n - 1]))
-    dir[n++] = DirSeparator();
-  return TryDirectory(std::string_view(dir.data(), n), file);
+  DbSearch found = SearchDbDirectory(st.DbPath, file.name(), Messages().work());
+  if (found.found)
+    st.DbDirLen = found.dirLen;
+  return found.found;
 }
 
 enum class Verdict { Pass, List, Error };
 
 // One pass over a database file.
 struct Reader {
-  TextFile file;
+  LineReader::Line ln;
+  LineReader file{ln};
   std::string_view path;  // the file's path, as it appears in messages
   Text<kMaxNameWidth> name;
-  int line = 0;
   int x = 0, fkey = 0, ckey = 0;
   int error = 0;
 
@@ -117,7 +68,7 @@ struct Reader {
   }
   Verdict structure_read_error() {
     WriteMessage(R"T(('"',A,'"',/,/,' - read error',' of structure <',A,'>, line=',I4))T",
-                 {path_quoted(), trimmed_name(), line});
+                 {path_quoted(), trimmed_name(), file.line()});
     return fail(kListStructRead);
   }
   Verdict uncomplete() {
@@ -136,33 +87,23 @@ struct Reader {
 
   // Next line of a structure entry, comment lines passed over (and blank
   // lines too where the item allows them). False ends the scan with an error.
-  bool next_entry_line(Text<kEntryLineWidth>& ln, bool skip_blank, Verdict& v) {
-    for (;;) {
-      TextFile::Read r = file.read_fixed(ln.data(), ln.size());
-      if (r == TextFile::Read::End) {
-        v = uncomplete();
-        return false;
-      }
-      ++line;
-      if (r == TextFile::Read::Error) {
-        v = structure_read_error();
-        return false;
-      }
-      if (ln[0] == ';' || (skip_blank && ln.blank()))
-        continue;
-      return true;
-    }
+  bool next_entry_line(bool skip_blank, Verdict& v) {
+    TextFile::Read r = file.next_data(skip_blank);
+    if (r == TextFile::Read::End)
+      v = uncomplete();
+    else if (r == TextFile::Read::Error)
+      v = structure_read_error();
+    return r == TextFile::Read::Ok;
   }
 
   Verdict scan_structure();
 };
 
 Verdict Reader::scan_structure() {
-  Text<kEntryLineWidth> ln;
   Verdict v = Verdict::Error;
   int err = 0;
 
-  if (!next_entry_line(ln, true, v))
+  if (!next_entry_line(true, v))
     return v;
   std::array<int, 2> head{};
   Rdint(head.data(), 2, ln.span(), err);
@@ -176,9 +117,9 @@ Verdict Reader::scan_structure() {
   }
   if (sym == 0)
     sym = 1;
-  if (n > kMaxComponents) {
+  if (n > kMaxComp) {
     WriteMessage(R"T(('"',A,'"',/,/,A,' - number of components >',I3))T",
-                 {path_quoted(), trimmed_name(), kMaxComponents});
+                 {path_quoted(), trimmed_name(), kMaxComp});
     return fail(kListComponents);
   }
   if (n == 0 && sym != kAmorphous)
@@ -195,7 +136,7 @@ Verdict Reader::scan_structure() {
   }
 
   if (sym != kAmorphous) {
-    if (!next_entry_line(ln, false, v))
+    if (!next_entry_line(false, v))
       return v;
     int fields = N_column(ln.span());
     int need = kLatticeCount[static_cast<std::size_t>(sym)];
@@ -217,19 +158,19 @@ Verdict Reader::scan_structure() {
   }
 
   for (int k = 1; k <= n; ++k) {
-    if (!next_entry_line(ln, false, v))
+    if (!next_entry_line(false, v))
       return v;
     if (Lengh32(std::string_view(ln.data(), 4)) == 0 && incomplete(v))
       return v;
-    if (!next_entry_line(ln, false, v))
+    if (!next_entry_line(false, v))
       return v;
     int atoms = 0;
     float occupation = 0;
     if (FormatRead(ln.view(), "(I3,G12.5)", {atoms, occupation}) != 0)
       return structure_read_error();
-    if (atoms < 1 || (atoms > kMaxCoords && sym != kAmorphous)) {
+    if (atoms < 1 || (atoms > kMaxPos && sym != kAmorphous)) {
       WriteMessage(R"T(('"',A,'"',/,/,A,' - number of coords for',' component ',I2,' not in the range [1-',I2,']'))T",
-                   {path_quoted(), trimmed_name(), k, kMaxCoords});
+                   {path_quoted(), trimmed_name(), k, kMaxPos});
       return fail(kListCoords);
     }
     if ((occupation < 0 || occupation > 100) && incomplete(v))
@@ -237,7 +178,7 @@ Verdict Reader::scan_structure() {
     if (sym == kAmorphous)
       continue;
     for (int j = 0; j < atoms; ++j) {
-      if (!next_entry_line(ln, false, v))
+      if (!next_entry_line(false, v))
         return v;
       std::array<float, 3> xyz{};
       Rdreal(xyz.data(), 3, ln.span(), err);
@@ -261,7 +202,9 @@ void BasList(std::string_view file, char* names, int len, int max, int& count, i
              int xkey, int fkey, int ckey, int& error) {
   static bool saved = false;
   RoutineScope scope("Zyt/BasList", saved);
-  DirectoryOnly directory_only;
+  // The directory is searched for only while none has been found.
+  bool search = Lister().DbPath.blank();
+  DbFileInUse in_use(ListDirectory(), file);
   error = 0;
   Colorset();
   w = std::clamp(w, 1, kMaxNameWidth);
@@ -272,7 +215,7 @@ void BasList(std::string_view file, char* names, int len, int max, int& count, i
     ShowThreeLines();
   };
 
-  if (!LocateFile(file)) {
+  if (!LocateFile(in_use, search)) {
     WriteMessage(R"T((' "',A,'"',/,/,' - open error'))T",
                  {MessagePath(Lister().DbPath.trimmed(), kRoomBlankQuoted)});
     return report(kListOpen);
@@ -297,30 +240,28 @@ void BasList(std::string_view file, char* names, int len, int max, int& count, i
   rd.ckey = ckey;
   bool full = rd.x != 0 || fkey != 0 || ckey != 0;
 
-  if (!rd.file.open_read(rd.path)) {
+  if (!rd.file.open(rd.path)) {
     WriteMessage(R"T((' "',A,'"',/,/,' - open error'))T", {MessagePath(rd.path, kRoomBlankQuoted)});
     return report(kListOpen);
   }
 
   count = 0;
-  std::array<char, kMaxNameWidth + 1> head;
   for (;;) {
-    TextFile::Read r = rd.file.read_fixed(head.data(), static_cast<std::size_t>(w + 1));
+    TextFile::Read r = rd.file.next(w + 1);
     if (r == TextFile::Read::End) {
       rd.file.close();
       Sort_Codes(names, len, count);
       return;
     }
-    ++rd.line;
     if (r == TextFile::Read::Error) {
       rd.file.close();
       WriteMessage(R"T((' "',A,'"',/,/,' - read error',' at line=',I4))T",
-                   {MessagePath(rd.path, kRoomBlankQuoted), rd.line});
+                   {MessagePath(rd.path, kRoomBlankQuoted), rd.file.line()});
       return report(kListLineRead);
     }
-    if (head[0] != '#')
+    if (rd.ln[0] != '#')
       continue;
-    rd.name.assign(std::string_view(head.data() + 1, static_cast<std::size_t>(w)));
+    rd.name.assign(rd.ln.view().substr(1, static_cast<std::size_t>(w)));
     if (filtering == 1 && full) {
       Verdict v = rd.scan_structure();
       if (v == Verdict::Error) {

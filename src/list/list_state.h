@@ -1,11 +1,10 @@
 // The listing library's own state record. The calculation library keeps its
 // own directory; the two libraries never share memory.
 #pragma once
+#include "serve/db_directory.h"
 #include "serve/text.h"
 
 namespace zyt {
-
-constexpr int kDbPathLen = 80;
 
 struct ListState {
   // Database directory in the first DbDirLen characters; while a file is in
@@ -16,5 +15,11 @@ struct ListState {
 
 // The one record of the library; it lives as long as the library is loaded.
 ListState& Lister();
+
+// The lister's directory record.
+inline DbDirectory ListDirectory() {
+  ListState& st = Lister();
+  return {st.DbPath, st.DbDirLen};
+}
 
 }  // namespace zyt

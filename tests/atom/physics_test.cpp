@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "atom/atom.h"
-#include "calc/state.h"
+#include "core/state.h"
 #include "serve/message.h"
 #include "test_support.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "atom/atom.h"
-#include "calc/state.h"
+#include "core/state.h"
 #include "serve/message.h"
 #include "serve/stop.h"
 #include "test_support.h"

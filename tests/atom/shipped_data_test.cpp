@@ -6,7 +6,7 @@
 #include <string>
 
 #include "atom/atom.h"
-#include "calc/state.h"
+#include "core/state.h"
 #include "db/db.h"
 #include "serve/message.h"
 #include "test_support.h"

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "calc/state.h"
 #include "calc/zyt1.h"
+#include "core/state.h"
 #include "serve/message.h"
 #include "test_support.h"
 

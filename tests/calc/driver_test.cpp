@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/state.h"
 #include "calc/zyt1.h"
+#include "core/state.h"
 #include "serve/message.h"
 #include "serve/stop.h"
 #include "test_support.h"

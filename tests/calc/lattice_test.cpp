@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "calc/lattice.h"
-#include "calc/state.h"
+#include "core/state.h"
 #include "serve/stop.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/state.h"
+#include "core/state.h"
 #include "db/db.h"
 #include "serve/message.h"
 #include "test_support.h"

@@ -190,6 +190,37 @@ TEST_F(Environment, ZytLongerThan80Characters) {
   EXPECT_EQ(libs.calc().ierr, 3);
 }
 
+TEST_F(Environment, BothLibrariesAgreeAtThe80CharacterLimit) {
+  // A directory of n characters holding the files. With its separator and
+  // "coord.zyt" it fits 80 characters up to n = 70; beyond, both
+  // libraries report the open error for the path they tried, never a cut
+  // or separator-less one.
+  for (std::size_t n : {70u, 71u, 79u, 80u, 81u}) {
+    SCOPED_TRACE(n);
+    std::string dir = db_.path() + "/";
+    ASSERT_LT(dir.size(), 70u);
+    dir += std::string(n - dir.size(), 'd');
+    fs::create_directory(dir);
+    for (const char* name : {"coord.zyt", "atom.zyt", "wave.zyt"})
+      zyt_test::WriteFile(dir + "/" + name, Shipped(name));
+    Libraries libs;
+    zyt_test::ScopedEnv env("ZYT", dir.c_str());
+    auto c = libs.calc();
+    auto l = libs.listing();
+    if (n == 70) {
+      EXPECT_EQ(c.ierr, 0) << c.message(1);
+      EXPECT_EQ(l.ierr, 0);
+      continue;
+    }
+    // "ZYT" is read up to 80 characters; the separator goes behind them.
+    std::string tried = dir.substr(0, 80) + "/coord.zyt";
+    EXPECT_EQ(c.ierr, 3);
+    EXPECT_EQ(Messages(c), (Lines{" \"" + tried.substr(0, 78), "", " - open error"}));
+    EXPECT_EQ(l.ierr, 99);
+    EXPECT_EQ(ListMessage(), ListOpenError(tried.substr(0, 75)));
+  }
+}
+
 TEST_F(Environment, ErrorFileCannotBeWritten) {
   zyt_test::ScopedEnv env("ZYT", db_.path().c_str());
   {

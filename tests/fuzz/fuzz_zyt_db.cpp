@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "calc/state.h"
+#include "core/state.h"
 #include "fuzz_support.h"
 #include "serve/message.h"
 #include "zyt.h"

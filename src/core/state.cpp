@@ -1,5 +1,5 @@
 // The one calculation state record of the library.
-#include "calc/state.h"
+#include "core/state.h"
 
 namespace zyt {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "calc/finite.h"
-#include "calc/state.h"
 #include "calc/zyt1.h"
+#include "core/state.h"
 #include "serve/message.h"
 #include "serve/stop.h"
 #include "zyt.h"

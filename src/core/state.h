@@ -1,31 +1,17 @@
 // The calculation state: one process-wide record of the calculation library,
-// filled by the readers (src/db, src/atom) and read by the computing routines.
-// It outlives a request: request modes 3 to 5 reuse the material of the last.
+// filled by the readers (src/db, src/atom) and read by the computing routines
+// (src/calc). It outlives a request: request modes 3 to 5 reuse the material
+// of the last.
 #pragma once
 #include <array>
 
+#include "core/db_index.h"
+#include "core/material.h"
 #include "serve/text.h"
 
 namespace zyt {
 
-constexpr int kMaxComp = 10;
-constexpr int kMaxPos = 20;
 constexpr int kMaxEdges = 16;
-
-// Index of one database file: sorted entry names and their header lines.
-template <std::size_t W, std::size_t MaxCap>
-struct DatabaseIndex {
-  std::array<Text<W>, MaxCap> Names;
-  std::array<int, MaxCap> Lines{};
-  int Count = 0;
-  int Max = static_cast<int>(MaxCap);
-  int Loaded = 0;
-  int Complete = 0;
-  static constexpr std::size_t width = W;
-};
-using CoordIndex = DatabaseIndex<20, 200>;
-using AtomIndex = DatabaseIndex<4, 100>;
-using WaveIndex = DatabaseIndex<6, 50>;
 
 // Physical constants, set by the driver at the start of every request.
 struct Constants {
