@@ -6,6 +6,7 @@ Usage: web_attack.py CHECK PORT SUPERVISOR_PID [ARG]
              echoed input, client reloads, listing messages
   slow       32 slowloris connections, then 200 idle ones, beside a probe
   flood      header floods: 431, and the server's memory stays bounded
+  busy       long scans hold their workers only: a calc beside them is quick
   deadline   a request past the worker deadline: 503, and a fresh worker
   changed    ARG is the data directory: coord.zyt replaced by a link to
              /dev/zero gives 503, the restored file works again
@@ -373,14 +374,44 @@ def worker_count():
     return len(processes()) - 1
 
 
+HEAVY = {"code": "Si", "hkl": [[h, k, 0] for h in range(1, 11) for k in range(10)],
+         "from": 5, "to": 30, "points": 2000}
+
+
+def check_busy():
+    # Run with --workers 4: three worst-case scans (2,000 points, 100
+    # reflections) hold three workers, the fourth answers the probes.
+    done = []
+
+    def scan():
+        status, _, body = request("POST", "/api/scan", HEAVY, timeout=120)
+        done.append(status == 200 and json.loads(body)["ierr"] == 0)
+
+    threads = [threading.Thread(target=scan) for _ in range(3)]
+    for t in threads:
+        t.start()
+    time.sleep(0.1)
+    probes = 0
+    end = time.monotonic() + 100
+    while len(done) < 3 and time.monotonic() < end:
+        ok, took = probe_ok()
+        probes += 1
+        if not ok:
+            fail(f"a calc beside three long scans: no answer within 1 s ({took:.2f} s)")
+            break
+    for t in threads:
+        t.join(timeout=120)
+    if done != [True] * 3:
+        fail(f"the long scans: {done}")
+    print(f"three long scans: {probes} calcs answered beside them")
+
+
 def check_deadline():
     # Run with --deadline 0.2 --workers 2. A scan of 2,000 points and 100
     # reflections computes far longer than that.
     workers = worker_count()
-    heavy = {"code": "Si", "hkl": [[h, k, 0] for h in range(1, 11) for k in range(10)],
-             "from": 5, "to": 30, "points": 2000}
     start = time.monotonic()
-    status, headers, body = request("POST", "/api/scan", heavy, timeout=30)
+    status, headers, body = request("POST", "/api/scan", HEAVY, timeout=30)
     took = time.monotonic() - start
     if status != 503 or "longer than 0.2 s" not in error_of(body) or took > 2.5:
         fail(f"a scan past the deadline: {status} after {took:.1f} s {body[:100]}")
@@ -442,7 +473,7 @@ def check_host():
             fail(f"Host {host} with --allow-host {ARG}: {status}, wanted {want}")
 
 
-{"http": check_http, "slow": check_slow, "flood": check_flood, "deadline": check_deadline,
+{"http": check_http, "slow": check_slow, "flood": check_flood, "busy": check_busy, "deadline": check_deadline,
  "changed": check_changed, "listing": check_listing, "host": check_host}[CHECK]()
 if failures:
     print(f"web_attack {CHECK}: {len(failures)} failures")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # zyt serve under attack on loopback (web_attack.py): methods, routes, media
 # types, Host, Range and compressed bodies; slow and idle clients; header
-# floods; a request past the worker deadline; database files changed under
+# floods; long scans beside short requests; a request past the worker deadline; database files changed under
 # the server; listing errors where no file can be written.
 # Arguments: source directory, build directory.
 set -u
@@ -23,6 +23,7 @@ attack() {
 attack http http "" -- --workers 4
 attack slow slow "" -- --workers 4 --request-timeout 3 --idle-timeout 3
 attack flood flood "" -- --workers 4
+attack busy busy "" -- --workers 4 --deadline 120
 attack deadline deadline "" -- --workers 2 --deadline 0.2
 grep -q "worker [0-9]* ended with status 3; starting another" deadline.err ||
   fail "the supervisor did not report the replaced worker: $(cat deadline.err)"
