@@ -3,9 +3,10 @@
 // one the same request got when sent alone. Then one client's keep-alive
 // latency for a small calculation.
 //
-// Usage: zyt_http_load PORT CLIENTS REQUESTS
+// Usage: zyt_http_load PORT CLIENTS REQUESTS [MAX_MEDIAN_MS]
 // Prints the throughput and the latency percentiles; exits 1 on any error,
-// any mismatch, or a median keep-alive latency of 5 ms or more.
+// any mismatch, or a median keep-alive latency of MAX_MEDIAN_MS (default 5)
+// or more.
 #include <httplib.h>
 
 #include <algorithm>
@@ -72,13 +73,14 @@ double Ms(std::chrono::steady_clock::duration d) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: zyt_http_load PORT CLIENTS REQUESTS\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: zyt_http_load PORT CLIENTS REQUESTS [MAX_MEDIAN_MS]\n");
     return 2;
   }
   const int port = std::atoi(argv[1]);
   const int clients = std::atoi(argv[2]);
   const int requests = std::atoi(argv[3]);
+  const double max_median = argc == 5 ? std::atof(argv[4]) : 5.0;
 
   std::vector<Answer> serial;
   {
@@ -145,8 +147,9 @@ int main(int argc, char** argv) {
   std::printf("keep-alive latency of a small calc (ms): p50 %.3f  p99 %.3f\n", median,
               Percentile(alone, 0.99));
   bool ok = errors == 0 && mismatches == 0;
-  if (median >= 5) {
-    std::fprintf(stderr, "FAIL: keep-alive median latency %.2f ms, not below 5 ms\n", median);
+  if (median >= max_median) {
+    std::fprintf(stderr, "FAIL: keep-alive median latency %.2f ms, not below %g ms\n", median,
+                 max_median);
     ok = false;
   }
   return ok ? 0 : 1;

@@ -3,20 +3,22 @@
 # mixed requests, every answer equal to the serial one, and the keep-alive
 # latency of a small calc (tests/load/http_load.cpp); then SIGTERM under load
 # ends every process within 2 s. Under the sanitizer build, where each
-# request costs many times more, the clients send 300 requests each.
+# request costs many times more, the clients send 300 requests each, and the
+# median latency may reach 30 ms (a calc alone takes several ms there; a
+# reply held back by the delayed acknowledgement would still take 40).
 # Arguments: source directory, build directory.
 set -u
 . "$1/tests/scripts/common/zyt_program.bash"
 skip_without_server
 LOAD="$BUILD/tests/zyt_http_load"
 [ -x "$LOAD" ] || { echo "FAIL: $LOAD not built (cpp-httplib missing)"; exit 1; }
-REQUESTS=5000
-grep -q '^ZYT_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt" && REQUESTS=300
+REQUESTS=5000 MEDIAN_MS=5
+grep -q '^ZYT_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt" && REQUESTS=300 MEDIAN_MS=30
 enter_work_dir
 
 start_server load --port 0 --workers 4 || { fail "the server did not start: $(cat load.err)"; exit 1; }
 PORT=${URL##*:}; PORT=${PORT%/}
-timeout 600 "$LOAD" "$PORT" 64 "$REQUESTS" || fail "the load step"
+timeout 600 "$LOAD" "$PORT" 64 "$REQUESTS" "$MEDIAN_MS" || fail "the load step"
 
 # SIGTERM under load: the supervisor and its workers are gone within 2 s.
 "$LOAD" "$PORT" 64 100000 >/dev/null 2>&1 &
