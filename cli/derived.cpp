@@ -1,5 +1,7 @@
 #include "derived.h"
 
+#include "energy.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -15,7 +17,7 @@ std::string SymmetryName(int code) {
 
 ZeroOrder DeriveZeroOrder(const ZytCall& c) {
   ZeroOrder z;
-  if (c.wave > 0) z.energy = kHc / c.wave;
+  if (c.wave > 0) z.energy = EnergyFromWave(c.wave);
   z.delta = 0.0 - static_cast<double>(c.xr0) / 2;  // 0, not -0, for a blank result
   z.beta = static_cast<double>(c.xi0) / 2;
   if (c.xr0 < 0) z.critical_angle = std::sqrt(-static_cast<double>(c.xr0));

@@ -1,5 +1,5 @@
 // What users derive from the library's outputs: refractive-index decrement,
-// critical angle, absorption length, d-spacing, the symmetry names.
+// critical angle, photoabsorption length, d-spacing, the symmetry names.
 #pragma once
 #include <optional>
 #include <string>
@@ -15,7 +15,9 @@ struct ZeroOrder {
   double energy = 0;                        // keV
   double delta = 0, beta = 0;               // n = 1 - delta + i beta
   std::optional<double> critical_angle;     // radians, sqrt(-xr0)
-  std::optional<double> absorption_length;  // Angstrom, lambda / (2 pi xi0)
+  // Angstrom, lambda / (2 pi xi0): photoabsorption only, since the atom data
+  // hold no Compton or Rayleigh part.
+  std::optional<double> absorption_length;
 };
 ZeroOrder DeriveZeroOrder(const ZytCall& c);
 

@@ -3,7 +3,9 @@
 #include <mutex>
 
 #include "list.h"
+#include "calc_request.h"
 #include "options.h"
+#include "reasons.h"
 #include "report.h"
 #include "http_input.h"
 #include "http_scan.h"
@@ -36,14 +38,26 @@ ApiReply BadRequestReply(const std::string& what) { return {400, {{"error", what
 
 ApiReply ApiCalc(const std::string& body) {
   ZytCall c;
+  HostInputs host;
   try {
-    c = CalcRequestFromJson(ParseBody(body));
+    const nlohmann::json j = ParseBody(body);
+    c = CalcRequestFromJson(j);
+    host = HostInputsFromJson(j);
   } catch (const BadRequest& e) {
     return BadRequestReply(e.what());
   }
-  Calculate(c);
+  CalcResult res;
+  {
+    // The material and its reflections are several library calls.
+    std::lock_guard<std::mutex> hold(calc_lock);
+    res = ComputeRequest(c, host);
+  }
+  if (!res.MaterialOk())
+    res.reason = FailureReason(res.call, [](const std::string& file) {
+      return List({file, 0, 0, 0}).names;
+    });
   // A failure of the request itself is an answer too: its code and lines.
-  return {200, ResultJson(c)};
+  return {200, ResultJson(res)};
 }
 
 ApiReply ApiScan(const std::string& body) {

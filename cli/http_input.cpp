@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "energy.h"
 #include "options.h"
 #include "scan.h"
 
@@ -27,7 +28,7 @@ std::string Echo(const std::string& s) {
 // Field names a body may carry; anything else is a typing error of the
 // client, better refused than silently ignored.
 const char* const kMaterialFields[] = {
-    "code", "hkl", "rho", "lattice", "symmetry", "poisson", "elem", "atoms", "occup"};
+    "code", "hkl", "rho", "lattice", "symmetry", "poisson", "elem", "atoms", "occup", "asym"};
 
 void CheckFields(const json& body, std::initializer_list<const char*> more) {
   for (auto it = body.begin(); it != body.end(); ++it) {
@@ -218,6 +219,21 @@ ZytCall CalcRequestFromJson(const json& body) {
   return c;
 }
 
+double AsymFromJson(const json& body) {
+  const json* v = Field(body, "asym");
+  if (!v) return 0;
+  const double a = Number(*v, "asym");
+  if (!(std::fabs(a) < 90)) Bad("asym: the asymmetry angle must lie between -90 and 90 degrees");
+  return a;
+}
+
+HostInputs HostInputsFromJson(const json& body) {
+  HostInputs h;
+  if (const json* v = Field(body, "energy")) h.energy = Number(*v, "energy");
+  h.asym = AsymFromJson(body);
+  return h;
+}
+
 ScanRequest ScanRequestFromJson(const json& body) {
   if (!body.is_object()) Bad("the body must be a JSON object");
   CheckFields(body, {"from", "to", "wave_from", "wave_to", "points"});
@@ -243,7 +259,12 @@ ScanRequest ScanRequestFromJson(const json& body) {
   if (!(s.lo > 0) || !(s.hi > 0)) Bad("the scan range must be positive");
   if (!ScanWavesFit(by_energy, s.lo, s.hi))
     Bad("the scan range gives wavelengths outside the 32-bit range");
+  for (double x : {s.lo, s.hi}) {
+    const std::string why = EnergyRefusal(by_energy ? x : EnergyFromWave(x));
+    if (!why.empty()) Bad("scan: " + why);
+  }
   if (const json* v = Field(body, "points")) s.points = IntegerIn(*v, "points", 1, kMaxScanPoints);
+  s.asym = AsymFromJson(body);
   return s;
 }
 

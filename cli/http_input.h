@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "calc_request.h"
 #include "zyt_call.h"
 
 namespace zytcli {
@@ -27,12 +28,16 @@ constexpr int kDefaultScanPoints = 200;
 // hkl, rho, lattice, symmetry, poisson, elem, atoms, occup, mode. Missing or
 // null fields take the command's defaults. Throws BadRequest.
 ZytCall CalcRequestFromJson(const nlohmann::json& body);
+// What the host adds to such a request: the energy as asked, the asymmetry
+// angle "asym" in degrees. Throws BadRequest.
+HostInputs HostInputsFromJson(const nlohmann::json& body);
 
 struct ScanRequest {
   ZytCall first;           // the material and its reflections
   bool by_energy = true;   // from/to in keV, else wave_from/wave_to in Angstrom
   double lo = 0, hi = 0;
   int points = kDefaultScanPoints;
+  double asym = 0;  // degrees, for the Darwin width along the scan
 };
 // The inputs of `zyt scan`: the material fields of calc (no wavelength, no
 // mode) and from, to | wave_from, wave_to, points. Throws BadRequest.

@@ -1,6 +1,8 @@
 #include "http_scan.h"
 
 #include "derived.h"
+#include "dynamical.h"
+#include "energy.h"
 #include "report.h"
 #include "scan.h"
 
@@ -9,6 +11,8 @@ namespace zytcli {
 ScanSeries ComputeScan(const ScanRequest& r) {
   ScanSeries s;
   s.material = r.first;
+  s.asym = r.asym;
+  bool band_warned = false;
   const auto n = static_cast<std::size_t>(r.points);
   s.wave.reserve(n);
   s.xr0.reserve(n);
@@ -33,6 +37,12 @@ ScanSeries ComputeScan(const ScanRequest& r) {
     }
     const ZytCall& c = p.call;
     if (i == 0) s.material = c;
+    const double kev = r.by_energy ? x : EnergyFromWave(c.wave);
+    if (const auto w = BandWarning(kev); w && !band_warned) {
+      band_warned = true;
+      s.warnings.push_back({p.where, {*w}});
+    }
+    s.energy.push_back(kev);
     s.wave.push_back(c.wave);
     s.xr0.push_back(c.xr0);
     s.xi0.push_back(c.xi0);
@@ -52,7 +62,7 @@ nlohmann::json ScanJson(const ScanSeries& s) {
        delta = json::array(), beta = json::array(), edge = json::array();
   for (std::size_t i = 0; i < s.wave.size(); ++i) {
     // As the CSV of `zyt scan` has them: the float of each derived value.
-    energy.push_back(FloatJson(static_cast<float>(kHc / s.wave[i])));
+    energy.push_back(s.energy[i]);
     wave.push_back(FloatJson(s.wave[i]));
     xr0.push_back(FloatJson(s.xr0[i]));
     xi0.push_back(FloatJson(s.xi0[i]));
@@ -66,11 +76,17 @@ nlohmann::json ScanJson(const ScanSeries& s) {
     const char* names[] = {"bragg_angle", "xrh_mod", "xrh_phase", "xid_mod",
                            "xid_phase",   "xiq_mod", "xiq_phase"};
     for (const char* name : names) cols[name] = json::array();
-    for (const auto& point : s.reflex) {
-      const std::optional<ReflexOut>& r = point[j];
-      const float v[] = {r ? r->qb : 0,        r ? r->xrh : 0, r ? r->xrh_phase : 0,
-                         r ? r->xid : 0,       r ? r->xid_phase : 0,
-                         r ? r->xiq : 0,       r ? r->xiq_phase : 0};
+    cols["darwin_width_sigma_urad"] = json::array();
+    cols["darwin_width_pi_urad"] = json::array();
+    for (std::size_t i = 0; i < s.reflex.size(); ++i) {
+      const std::optional<ReflexOut>& r = s.reflex[i][j];
+      const auto dyn = r ? DeriveDynamical(*r, s.xr0[i], s.wave[i], s.energy[i], s.asym) : std::nullopt;
+      for (const auto& [name, p] : {std::pair{"darwin_width_sigma_urad", dyn ? dyn->sigma.darwin_width : std::nullopt},
+                                    std::pair{"darwin_width_pi_urad", dyn ? dyn->pi.darwin_width : std::nullopt}})
+        cols[name].push_back(p ? json(*p * 1e6) : json(nullptr));
+      const float v[] = {r ? r->qb : 0,  r ? r->xrh : 0, r ? PhaseOverPi(r->xrh_phase) : 0,
+                         r ? r->xid : 0, r ? PhaseOverPi(r->xid_phase) : 0,
+                         r ? r->xiq : 0, r ? PhaseOverPi(r->xiq_phase) : 0};
       for (std::size_t k = 0; k < std::size(names); ++k)
         cols[names[k]].push_back(r ? FloatJson(v[k]) : json(nullptr));
     }

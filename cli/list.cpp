@@ -2,6 +2,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
+#include <numeric>
+
+#include <nlohmann/json.hpp>
+
+#include "derived.h"
+#include "report.h"
 
 #include "messages.h"
 #include "zyt.h"
@@ -67,6 +74,99 @@ int RunList(const std::string& file, int xkey, int fkey, int ckey) {
     return kExitFailure;
   }
   for (const auto& n : r.names) std::printf("%s\n", n.c_str());
+  return 0;
+}
+
+namespace {
+
+// Any wavelength will do: the entry's own data do not depend on it.
+constexpr float kDescribeWave = 1.0f;
+
+std::string ReducedFormula(const ZytCall& c) {
+  int g = 0;
+  for (int i = 0; i < c.ncomp && i < kMaxComp; ++i) g = std::gcd(g, c.atoms[static_cast<std::size_t>(i)]);
+  std::string f;
+  for (int i = 0; i < c.ncomp && i < kMaxComp; ++i) {
+    const int n = c.atoms[static_cast<std::size_t>(i)];
+    std::string e = ElemName(c, i);
+    // Element names are stored in capitals in some entries: "SI" reads "Si".
+    for (std::size_t k = 1; k < e.size(); ++k)
+      e[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(e[k])));
+    f += e;
+    if (g > 0 && n / g != 1) f += std::to_string(n / g);
+  }
+  return f;
+}
+
+}  // namespace
+
+std::vector<CoordEntry> DescribeCoord(const std::vector<std::string>& codes) {
+  std::vector<CoordEntry> out;
+  for (const auto& code : codes) {
+    CoordEntry e;
+    e.code = code;
+    ZytCall c;
+    PutText(c.code, code);
+    c.wave = kDescribeWave;
+    Invoke(c);
+    e.ierr = c.ierr;
+    if (c.ierr == 0) {
+      e.formula = ReducedFormula(c);
+      e.symmetry = c.symmetry;
+      e.a = c.lattice[0];
+      e.c = c.lattice[2];
+      e.density = c.rho;
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+int RunListLong(int xkey, int fkey, int ckey, bool json) {
+  ListResult r = ListNames("coord", xkey, fkey, ckey);
+  if (r.ierr != 0) {
+    PrintFailure(r.ierr, r.messages, "listing coord");
+    return kExitFailure;
+  }
+  const std::vector<CoordEntry> entries = DescribeCoord(r.names);
+  if (json) {
+    nlohmann::json j = nlohmann::json::array();
+    for (const auto& e : entries) {
+      const bool ok = e.ierr == 0;
+      const bool amorphous = e.symmetry == 8;
+      j.push_back({{"code", e.code},
+                   {"ierr", e.ierr},
+                   {"formula", ok ? nlohmann::json(e.formula) : nlohmann::json(nullptr)},
+                   {"symmetry", ok ? nlohmann::json(e.symmetry) : nlohmann::json(nullptr)},
+                   {"symmetry_name", ok ? nlohmann::json(SymmetryName(e.symmetry)) : nlohmann::json(nullptr)},
+                   {"a", ok && !amorphous ? FloatJson(e.a) : nlohmann::json(nullptr)},
+                   {"c", ok && !amorphous ? FloatJson(e.c) : nlohmann::json(nullptr)},
+                   {"density", ok ? FloatJson(e.density) : nlohmann::json(nullptr)}});
+    }
+    std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    return 0;
+  }
+  std::size_t wc = 4, wf = 7;
+  for (const auto& e : entries) {
+    wc = std::max(wc, e.code.size());
+    wf = std::max(wf, e.formula.size());
+  }
+  std::printf("%-*s  %-*s  %-24s  %10s  %10s  %9s\n", static_cast<int>(wc), "code",
+              static_cast<int>(wf), "formula", "symmetry", "a/A", "c/A", "g/cm^3");
+  for (const auto& e : entries) {
+    if (e.ierr != 0) {
+      std::printf("%-*s  %-*s  %s\n", static_cast<int>(wc), e.code.c_str(), static_cast<int>(wf), "-",
+                  ("not computable, error code " + std::to_string(e.ierr)).c_str());
+      continue;
+    }
+    const bool amorphous = e.symmetry == 8;
+    // c only where it differs from a: the cubic cell has one constant.
+    const bool show_c = !amorphous && e.c != e.a;
+    std::printf("%-*s  %-*s  %-24s  %10s  %10s  %9.6g\n", static_cast<int>(wc), e.code.c_str(),
+                static_cast<int>(wf), e.formula.c_str(), SymmetryName(e.symmetry).c_str(),
+                amorphous ? "-" : FloatText(e.a).c_str(), show_c ? FloatText(e.c).c_str() : "-",
+                static_cast<double>(e.density));
+  }
   return 0;
 }
 

@@ -4,7 +4,9 @@
 //   zyt scan   an energy or wavelength scan as CSV
 //   zyt serve  the web form and its JSON API
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -13,10 +15,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "calc_request.h"
 #include "data_dir.h"
 #include "list.h"
 #include "messages.h"
 #include "options.h"
+#include "reasons.h"
 #include "report.h"
 #include "scan.h"
 #include "http_server.h"
@@ -31,7 +35,7 @@ int Usage(const std::string& command, const std::string& what) {
   if (command.empty())
     std::fprintf(stderr, "usage: zyt calc|list|scan|serve [options]   (zyt <command> --help for details)\n");
   else if (command == "list")
-    std::fprintf(stderr, "usage: zyt list coord|atom|wave|group [--xkey K] [--fkey K] [--ckey K]\n");
+    std::fprintf(stderr, "usage: zyt list coord|atom|wave|group [--xkey K] [--fkey K] [--ckey K] [--long [--json]]\n");
   else
     std::fprintf(stderr, "usage: zyt %s [options]   (zyt %s --help for details)\n", command.c_str(),
                  command.c_str());
@@ -65,24 +69,42 @@ int CheckedExit(int status) {
   return kExitFailure;
 }
 
-int RunCalc(ZytCall& c, bool json) {
-  Invoke(c);
-  const std::vector<std::string> msg = MessageBlock(c);
-  if (c.ierr != 0) {
-    PrintFailure(c.ierr, msg);
-    if (json)
-      std::cout << ResultJson(c).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-                << '\n';
+std::vector<std::string> Names(const std::string& file) {
+  return ListNames(file, 0, 0, 0).names;
+}
+
+void PrintJson(const nlohmann::json& j) {
+  std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+int RunCalc(const ZytCall& c, const HostInputs& host, bool json, bool strict) {
+  CalcResult res = ComputeRequest(c, host);
+  if (!res.MaterialOk()) {
+    res.reason = FailureReason(res.call, Names);
+    if (!res.reason.empty()) std::fprintf(stderr, "zyt: %s\n", res.reason.c_str());
+    PrintFailure(res.call.ierr, res.messages);
+    if (json) PrintJson(ResultJson(res));
     return kExitFailure;
   }
-  if (json) {
-    std::cout << ResultJson(c).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-              << '\n';
-  } else {
-    std::cout << ReportText(c);
+  if (json)
+    PrintJson(ResultJson(res, strict));
+  else
+    std::cout << ReportText(res);
+  FlushOutput();  // the report before the warnings on stderr
+  const bool ok = res.Succeeded(strict);
+  if (!res.messages.empty()) PrintWarning(res.messages);
+  for (const auto& w : res.warnings) std::fprintf(stderr, "zyt: warning: %s\n", w.c_str());
+  const ReflexRow* first_failed = nullptr;
+  for (const auto& row : res.rows) {
+    if (row.ok) continue;
+    if (!first_failed) first_failed = &row;
+    std::fprintf(stderr, "zyt: %sreflection (%s): %s\n", ok ? "warning: " : "",
+                 HklText(row.hkl, res.call.symmetry, " ").c_str(), row.error.c_str());
   }
-  FlushOutput();  // the report before the warning on stderr
-  if (!msg.empty()) PrintWarning(msg);
+  if (!ok && first_failed) {
+    PrintFailure(res.Code(strict), first_failed->messages);
+    return kExitFailure;
+  }
   return 0;
 }
 
@@ -104,6 +126,13 @@ int Main(int argc, char** argv) {
                    "structure file first, which in a new process is the same as 0)")
       ->check(CalcModeCheck());
   calc->add_flag("--json", json, "Print the results as one JSON document");
+  double asym = 0;
+  bool strict = false;
+  calc->add_option("--asym", asym,
+                   "Asymmetry angle in degrees between the reflecting planes and the surface "
+                   "(Bragg case; default 0, symmetric)")
+      ->check(kNumber);
+  calc->add_flag("--strict", strict, "Fail when any reflection cannot be computed");
 
   auto* list = app.add_subcommand("list", "The names a database file holds, one a line");
   std::string file;
@@ -119,6 +148,10 @@ int Main(int argc, char** argv) {
       ->check(IntRange(-1, 1));
   list->add_option("--ckey", ckey, "coord: 1 crystals only, -1 amorphous only")
       ->check(IntRange(-1, 1));
+  bool list_long = false, list_json = false;
+  list->add_flag("--long", list_long,
+                 "coord: code, formula, symmetry, a (and c), density of each, as a table");
+  list->add_flag("--json", list_json, "coord --long: the table as JSON");
 
   auto* scan = app.add_subcommand("scan", "Energy or wavelength scan of one material, as CSV");
   ScanOptions so;
@@ -155,10 +188,21 @@ int Main(int argc, char** argv) {
       ApplyMaterial(calc_material, c);
       ApplyWave(calc_wave, c);
       c.mode = mode;
-      return RunCalc(c, json);
+      HostInputs host;
+      host.energy = calc_wave.energy;
+      if (!std::isfinite(asym) || std::fabs(asym) >= 90)
+        throw UsageError("--asym: the asymmetry angle must lie between -90 and 90 degrees");
+      host.asym = asym;
+      return RunCalc(c, host, json, strict);
     }
     if (list->parsed()) {
       command = "list";
+      if (list_long || list_json) {
+        std::string f = file;
+        for (auto& ch : f) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (f != "coord" && f != "coord.zyt") throw UsageError("--long and --json list coord only");
+        return RunListLong(xkey, fkey, ckey, list_json);
+      }
       return RunList(file, xkey, fkey, ckey);
     }
     if (serve->parsed()) return RunServe(serve_options);

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "energy.h"
+
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <charconv>
@@ -99,7 +101,19 @@ std::vector<std::string> SplitList(const std::string& text) {
 }
 
 Miller ParseHkl(const std::string& text) {
-  std::vector<std::string> parts = SplitList(text);
+  // "4 0 0" as the page takes them, or "4,0,0".
+  std::vector<std::string> parts;
+  if (text.find(',') == std::string::npos && text.find_first_not_of(' ') != std::string::npos &&
+      text.find(' ', text.find_first_not_of(' ')) != std::string::npos) {
+    std::size_t i = 0;
+    while ((i = text.find_first_not_of(' ', i)) != std::string::npos) {
+      const std::size_t e = text.find(' ', i);
+      parts.push_back(text.substr(i, e == std::string::npos ? std::string::npos : e - i));
+      i = e;
+    }
+  } else {
+    parts = SplitList(text);
+  }
   // "400" is a handy short form for single-digit indices.
   if (parts.size() == 1 && text.size() == 3 &&
       std::all_of(text.begin(), text.end(), [](unsigned char ch) { return std::isdigit(ch); }))
@@ -209,9 +223,11 @@ void ApplyWave(const WaveOptions& w, ZytCall& c) {
     c.wave = ToFloat(*w.wave, "--wave");
   } else if (w.energy) {
     // A positive energy too small for a 32-bit wavelength is a plain "too small".
-    if (*w.energy > 0 && kHc / *w.energy > std::numeric_limits<float>::max())
+    if (*w.energy > 0 && WaveFromEnergy(*w.energy) > std::numeric_limits<float>::max())
       throw UsageError("--energy: too small");
-    c.wave = ToFloat(kHc / *w.energy, "--energy");
+    // The current hc, not the library's rounded one: 26 ppm moves a Bragg
+    // angle by a sizeable part of a Darwin width.
+    c.wave = ToFloat(WaveFromEnergy(*w.energy), "--energy");
   } else {
     const std::string line = w.line.value_or(kDefaultLine);
     CheckText(line, kLineLen, "--line");
@@ -220,6 +236,10 @@ void ApplyWave(const WaveOptions& w, ZytCall& c) {
   }
   if ((w.wave || w.energy) && !(c.wave > 0))
     throw UsageError("the wavelength must be a positive number");
+  if (w.wave || w.energy) {
+    const std::string why = EnergyRefusal(w.energy ? *w.energy : EnergyFromWave(*w.wave));
+    if (!why.empty()) throw UsageError((w.energy ? "--energy: " : "--wave: ") + why);
+  }
 }
 
 }  // namespace zytcli

@@ -5,15 +5,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "calc_request.h"
 #include "zyt_call.h"
 
 namespace zytcli {
 
-std::string ReportText(const ZytCall& c);
-nlohmann::json ReportJson(const ZytCall& c);
+std::string ReportText(const CalcResult& res);
+nlohmann::json ReportJson(const CalcResult& res);
 // The document of `zyt calc --json` and of the web API: ReportJson with the
-// error code, or on a failure the code and the message lines only.
-nlohmann::json ResultJson(const ZytCall& c);
+// error code of the whole request (0 when it succeeded, else the material's
+// or the first failed reflection's code; each reflection carries its own),
+// or when the material failed the code, the message lines and a plain
+// reason only.
+nlohmann::json ResultJson(const CalcResult& res, bool strict = false);
 
 // The shortest decimal text that reads back as the same 32-bit float, so
 // printed numbers are the library's numbers exactly.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,8 @@
 
 #include "atomic_file.h"
 #include "derived.h"
+#include "dynamical.h"
+#include "energy.h"
 #include "messages.h"
 #include "report.h"
 
@@ -55,6 +58,12 @@ class Progress {
   Clock::time_point start_ = Clock::now();
   Clock::time_point last_ = start_;
 };
+
+std::string ShortestText(double v) {
+  char buf[64];
+  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, p) : std::string("nan");
+}
 
 std::string Label(const std::string& name, const Miller& m, int symmetry) {
   return name + "_" + HklText(m, symmetry, "_");
@@ -101,7 +110,7 @@ std::vector<std::optional<ReflexOut>> Reflections(const ZytCall& base, int& ierr
 
 bool ScanWavesFit(bool by_energy, double lo, double hi) {
   for (double x : {lo, hi}) {
-    const double w = by_energy ? kHc / x : x;
+    const double w = by_energy ? WaveFromEnergy(x) : x;
     if (!(w >= std::numeric_limits<float>::min() && w <= std::numeric_limits<float>::max()))
       return false;
   }
@@ -117,7 +126,7 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
   ZytCall& c = p.call;
   c = from;
   c.mode = i == 0 ? kModeNew : kModeNewWave;
-  c.wave = ToFloat(by_energy ? kHc / x : x, "scan wavelength");
+  c.wave = ToFloat(by_energy ? WaveFromEnergy(x) : x, "scan wavelength");
   c.line.fill(' ');
   c.msg.fill(' ');
   // Zero order first: it always gives back the material for the next point.
@@ -157,6 +166,10 @@ int RunScan(const ScanOptions& o) {
   if (!(*lo > 0) || !(*hi > 0)) throw UsageError("the scan range must be positive");
   if (!ScanWavesFit(by_energy, *lo, *hi))
     throw UsageError("the scan range gives wavelengths outside the 32-bit range");
+  for (double x : {*lo, *hi}) {
+    const std::string why = EnergyRefusal(by_energy ? x : EnergyFromWave(x));
+    if (!why.empty()) throw UsageError("scan: " + why);
+  }
   if (o.points < 1 || o.points > kMaxPoints)
     throw UsageError("--points must lie in 1.." + std::to_string(kMaxPoints));
 
@@ -186,6 +199,7 @@ int RunScan(const ScanOptions& o) {
   Progress progress(o.points);
   std::set<std::vector<std::string>> warned;
   int repeated = 0;
+  bool band_warned = false;
   ZytCall prev;
   for (int i = 0; i < o.points; ++i) {
     const double x = ScanAbscissa(*lo, *hi, o.points, i);
@@ -211,8 +225,15 @@ int RunScan(const ScanOptions& o) {
       *out << '\n';
     }
     const ZeroOrder z = DeriveZeroOrder(c);
+    const double kev = by_energy ? x : z.energy;
+    if (!band_warned && BandWarning(kev)) {
+      band_warned = true;
+      std::fprintf(stderr, "zyt: warning %s: %s\n", p.where.c_str(), BandWarning(kev)->c_str());
+    }
+    // The energies asked for, not the float round trip of their wavelength;
     // delta and beta are halves of floats, so exact as floats too.
-    *out << FloatText(static_cast<float>(z.energy)) << ',' << FloatText(c.wave) << ','
+    *out << ShortestText(kev) << ','
+         << FloatText(c.wave) << ','
          << FloatText(c.xr0) << ',' << FloatText(c.xi0) << ','
          << FloatText(static_cast<float>(z.delta)) << ',' << FloatText(static_cast<float>(z.beta))
          << ',' << FloatText(c.edge_e) << ',' << GetText(c.edge_elem);
@@ -221,7 +242,8 @@ int RunScan(const ScanOptions& o) {
         *out << ",,,,,,,";
         continue;
       }
-      for (float v : {r->qb, r->xrh, r->xrh_phase, r->xid, r->xid_phase, r->xiq, r->xiq_phase})
+      for (float v : {r->qb, r->xrh, PhaseOverPi(r->xrh_phase), r->xid, PhaseOverPi(r->xid_phase),
+                      r->xiq, PhaseOverPi(r->xiq_phase)})
         *out << ',' << FloatText(v);
     }
     *out << '\n';

@@ -11,28 +11,35 @@ parts (same element, several components), which leaves the structure exact.
 
 Each crystal carries its published density; the generator refuses to write
 a crystal whose cell density (atomic weights of xraydb, python3-xraydb) is
-more than 1 % away from it, and tests/scripts/coord_density.sh checks the
-shipped file the same way.  Where a handbook's bulk density differs from the
-X-ray density of the cell (non-stoichiometry, porosity) the X-ray density is
-listed, and the comment says so.
+more than 1 % away from it, and tests/scripts/coord_literature_density.sh
+checks the library's density against the one in the entry's comment.  Where
+a handbook's bulk density differs from the X-ray density of the cell
+(non-stoichiometry, porosity) the X-ray density is listed, and the comment
+says so.  A mixed site is one set of positions given once per element with
+its fraction as occupation (LSAT, YSZ, CdZnTe, inverse spinels); the
+occupations on one spot add up to at most 1.
 
 Lattice constants were cross-checked against xrayutilities' predefined
 materials and xraylib's crystal table; they agree within 0.3 % except where
 the package is off: xraylib's CsCl (a = 7.02 instead of 4.123), its InAs
-(6.036, an old value), xrayutilities' Cr (2.910 instead of 2.8846).
+(6.036, an old value), its beryl (a = 9.088 instead of 9.215, and the
+ring at z = 1/2 without the c glide), xrayutilities' Cr (2.910 instead of
+2.8846).
 
-Left out because no source that we may use ships their atomic positions with
-hydrogen (xraylib's PET, KAP, RbAP and TlAP lack hydrogen, and its PET holds
-Cartesian coordinates where fractions belong): KDP, ADP, PET, KAP, RbAP, TlAP.
-Left out for size: garnets (YAG: 160 atoms in 8 sites do not fit in 10
-components of 20 positions), micas (Al/Si disorder).
+Left out, with the reasons, in docs/materials.md (gypsum, KAP, RbAP, TlAP:
+no positions with hydrogen at hand; LSO, CdWO4: no positions; PbWO4, InN, NbN:
+densities that disagree with the cell).
+
+Elements are cross-checked against the reference states of python3-ase
+(volume per atom).
 
 Usage: make_coord.py [output directory]   (default: data/ beside tools/)
 """
 import math
+import re
 import sys
 import textwrap
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 import gemmi
 
@@ -51,6 +58,10 @@ class Site:
     elem: str
     xyz: tuple
     b: float = 0.0  # Debye-Waller B at 293 K in A^2; 0: the element's own model
+    occ: float = 1.0  # fraction of the site that this element holds
+    # A hydrogen that the source puts on the spot of the oxygen that carries it
+    # (its one electron makes the 1 A offset negligible for X-rays).
+    on_oxygen: bool = False
 
 
 @dataclass
@@ -62,6 +73,7 @@ class Crystal:
     density: float      # published density, g/cm^3
     source: str
     explicit: bool = False  # sites are already all atoms of the cell
+    temperature: str = "room temperature"
 
 
 @dataclass
@@ -70,6 +82,39 @@ class Amorphous:
     comps: list         # (element, atoms, occupation); empty: code is a formula
     density: float
     source: str
+
+
+def amounts(pairs):
+    """(element, atoms per formula unit, possibly fractional) as the
+    (element, count, occupation) of the file: count = the amount rounded up,
+    occupation = amount / count, so that count * occupation is the amount."""
+    out = []
+    for el, x in pairs:
+        n = max(1, math.ceil(x - 1e-9))
+        out.append((el, n, x / n))
+    return out
+
+
+def by_mass(fractions):
+    """Mass fractions (any scale) as atoms in 100 g."""
+    import xraydb
+    total = sum(w for _, w in fractions)
+    return amounts([(el, 100.0 * w / total / xraydb.atomic_mass(el))
+                    for el, w in fractions])
+
+
+def oxides(weight_percent):
+    """Oxide composition in weight percent (e.g. {"SiO2": 80.6}) as atoms
+    in 100 g of glass."""
+    import xraydb
+    atoms = {}
+    for formula, w in weight_percent:
+        parts = [(el, int(n or 1)) for el, n in re.findall(r"([A-Z][a-z]?)(\d*)", formula)]
+        mass = sum(xraydb.atomic_mass(el) * n for el, n in parts)
+        for el, n in parts:
+            atoms[el] = atoms.get(el, 0.0) + w / mass * n
+    scale = 100.0 / sum(w for _, w in weight_percent)
+    return amounts([(el, x * scale) for el, x in atoms.items()])
 
 
 T = 1.0 / 3.0
@@ -257,7 +302,359 @@ def crystals():
         hcp("Co", 2.5071, 4.0695, 8.86, "alpha-Co; " + CRC),
         hcp("Zr", 3.2317, 5.1476, 6.52, "alpha-Zr; " + CRC),
     ]
-    return out
+    return out + elements() + analysers() + substrates() + detectors() + compounds()
+
+
+ELEM_LAT = ("lattice: " + WYCKOFF + "; F. H. Spedding et al. and CRC Handbook, "
+            "lattice constants of the elements")
+ELEM_RHO = "density: CRC Handbook, properties of the elements"
+ELEMENTS = ELEM_LAT + "; " + ELEM_RHO
+
+
+def dhcp(code, a, c, rho, src):
+    """Double-hexagonal close packing (ABAC) of La, Pr, Nd."""
+    return Crystal(code, "P 63/m m c", (a, c),
+                   [Site(code, (0, 0, 0)), Site(code, (T, S, 0.25))], rho, src)
+
+
+def a7(code, a, c, z, rho, src):
+    """The arsenic type (As, Sb, Bi), hexagonal axes."""
+    return Crystal(code, "R -3 m:H", (a, c), [Site(code, (0, 0, z))], rho, src)
+
+
+def perovskite(code, a, b, o, lat, rho, src):
+    return Crystal(code, "P m -3 m", (lat,),
+                   [Site(a, (0, 0, 0)), Site(b, (0.5, 0.5, 0.5)),
+                    Site(o, (0, 0.5, 0.5))], rho, src)
+
+
+def gdfeo3(code, a, b, lat, xy_a, xy_o1, xyz_o2, rho, src):
+    """Orthorhombic perovskite of the GdFeO3 type in the Pbnm setting
+    (c the long axis): A and O1 on 4c (x, y, 1/4), B on 4b (1/2, 0, 0),
+    O2 on 8d."""
+    return Crystal(code, "P b n m", lat,
+                   [Site(a, (xy_a[0], xy_a[1], 0.25)), Site(b, (0.5, 0, 0)),
+                    Site("O", (xy_o1[0], xy_o1[1], 0.25)), Site("O", xyz_o2)],
+                   rho, src)
+
+
+def spinel(code, a_sites, b_sites, lat, u, rho, src):
+    """Spinel in origin choice 2: A on 8a, B on 16d, O on 32e (u, u, u);
+    a_sites and b_sites are (element, occupation) lists, so that inverse
+    spinels share the B site."""
+    sites = [Site(el, (0.125, 0.125, 0.125), occ=q) for el, q in a_sites]
+    sites += [Site(el, (0.5, 0.5, 0.5), occ=q) for el, q in b_sites]
+    sites.append(Site("O", (u, u, u)))
+    return Crystal(code, "F d -3 m:2", (lat,), sites, rho, src)
+
+
+def garnet(code, c_el, a_el, d_el, lat, o, rho, src):
+    """Garnet C3A2D3O12: C on 24c, A on 16a, D on 24d, O on 96h."""
+    return Crystal(code, "I a -3 d", (lat,),
+                   [Site(c_el, (0.125, 0, 0.25)), Site(a_el, (0, 0, 0)),
+                    Site(d_el, (0.375, 0, 0.25)), Site("O", o)], rho, src)
+
+
+def elements():
+    """Elements that are solid at room temperature in a structure that fits."""
+    return [
+        bcc("Li", 3.5093, 0.534, ELEMENTS),
+        bcc("Na", 4.2906, 0.968, ELEMENTS),
+        bcc("K", 5.328, 0.862, ELEMENTS),
+        fcc("Ca", 5.5884, 1.54, "alpha-Ca; " + ELEMENTS),
+        bcc("Ba", 5.028, 3.62, ELEMENTS),
+        bcc("Eu", 4.5827, 5.264, ELEMENTS),
+        fcc("Yb", 5.4847, 6.90, "beta-Yb; " + ELEMENTS),
+        hcp("Sc", 3.3088, 5.2680, 2.985, ELEMENTS),
+        hcp("Y", 3.6474, 5.7306, 4.472, ELEMENTS),
+        dhcp("La", 3.7740, 12.171, 6.145, "alpha-La (dhcp); " + ELEMENTS),
+        fcc("Ce", 5.1610, 6.770, "gamma-Ce; " + ELEMENTS),
+        dhcp("Pr", 3.6721, 11.8326, 6.773, "alpha-Pr (dhcp); " + ELEMENTS),
+        dhcp("Nd", 3.6582, 11.7966, 7.007, "alpha-Nd (dhcp); " + ELEMENTS),
+        Crystal("Sm", "R -3 m:H", (3.6290, 26.207),
+                [Site("Sm", (0, 0, 0)), Site("Sm", (0, 0, 0.2222))], 7.52,
+                "alpha-Sm (9R), hexagonal axes; " + ELEMENTS),
+        hcp("Gd", 3.6336, 5.7810, 7.90, ELEMENTS),
+        hcp("Tb", 3.6055, 5.6966, 8.23, ELEMENTS),
+        hcp("Dy", 3.5915, 5.6501, 8.55, ELEMENTS),
+        hcp("Ho", 3.5778, 5.6178, 8.795, ELEMENTS),
+        hcp("Er", 3.5592, 5.5850, 9.066, ELEMENTS),
+        hcp("Tm", 3.5375, 5.5540, 9.321, ELEMENTS),
+        hcp("Lu", 3.5052, 5.5494, 9.841, ELEMENTS),
+        hcp("Hf", 3.1946, 5.0511, 13.31, ELEMENTS),
+        hcp("Re", 2.7610, 4.4580, 21.02, ELEMENTS),
+        hcp("Os", 2.7344, 4.3173, 22.59, ELEMENTS),
+        hcp("Ru", 2.7058, 4.2816, 12.45, ELEMENTS),
+        fcc("Rh", 3.8034, 12.41, ELEMENTS),
+        fcc("Ir", 3.8392, 22.56, ELEMENTS),
+        hcp("Cd", 2.9793, 5.6196, 8.69, ELEMENTS),
+        hcp("Tl", 3.4566, 5.5248, 11.85, "alpha-Tl; " + ELEMENTS),
+        fcc("Th", 5.0842, 11.72, ELEMENTS),
+        fcc("Ac", 5.311, 10.07, ELEMENTS),
+        Crystal("Pa", "I 4/m m m", (3.925, 3.238), [Site("Pa", (0, 0, 0))], 15.37,
+                "body-centred tetragonal Pa; " + ELEMENTS),
+        hcp("Tc", 2.735, 4.388, 11.5, ELEMENTS),
+        Crystal("Po", "P m -3 m", (3.359,), [Site("Po", (0, 0, 0))], 9.196,
+                "alpha-Po, simple cubic; " + ELEMENTS),
+        Crystal("Mn", "I -4 3 m", (8.9125,),
+                [Site("Mn", (0, 0, 0)), Site("Mn", (0.31787, 0.31787, 0.31787)),
+                 Site("Mn", (0.35706, 0.35706, 0.03457)),
+                 Site("Mn", (0.08958, 0.08958, 0.28194))], 7.43,
+                "alpha-Mn, 58 atoms in the cell; positions: A. C. Lawson et al., J. "
+                "Appl. Phys. 76 (1994) 7049; density: G. W. C. Kaye and T. H. Laby, "
+                "Tables of Physical and Chemical Constants"),
+        Crystal("In", "I 4/m m m", (3.2523, 4.9461), [Site("In", (0, 0, 0))], 7.31,
+                ELEMENTS),
+        Crystal("Sn", "I 41/a m d:1", (5.8318, 3.1819), [Site("Sn", (0, 0, 0))],
+                7.287, "white (beta) tin; " + ELEMENTS),
+        diamond("Sn-alpha", "Sn", 6.4892, 5.769,
+                "grey (alpha) tin, stable below 13 C; " + ELEMENTS),
+        a7("As", 3.7598, 10.5475, 0.22694, 5.727,
+           "grey As; z: D. Schiferl and C. S. Barrett, J. Appl. Cryst. 2 (1969) 30; "
+           + ELEMENTS),
+        a7("Sb", 4.3084, 11.274, 0.23349, 6.685,
+           "z: C. S. Barrett, P. Cucka and K. Haefner, Acta Cryst. 16 (1963) 451; "
+           + ELEMENTS),
+        a7("Bi", 4.5461, 11.8623, 0.23389, 9.78,
+           "P. Cucka and C. S. Barrett, Acta Cryst. 15 (1962) 865; " + ELEMENTS),
+        Crystal("Te", "P 31 2 1", (4.4572, 5.9290), [Site("Te", (0.2636, 0, T))],
+                6.24, "trigonal Te; P. Cherin and P. Unger, Acta Cryst. 23 (1967) "
+                "670; " + ELEM_RHO),
+        Crystal("Se", "P 31 2 1", (4.3662, 4.9536), [Site("Se", (0.2254, 0, T))],
+                4.81, "trigonal (grey) Se; P. Cherin and P. Unger, Inorg. Chem. 6 "
+                "(1967) 1589; " + ELEM_RHO),
+        Crystal("Ga", "C m c e", (4.5192, 7.6586, 4.5258),
+                [Site("Ga", (0, 0.1549, 0.0810))], 5.91,
+                "alpha-Ga; B. D. Sharma and J. Donohue, Z. Kristallogr. 117 (1962) "
+                "293; " + ELEM_RHO),
+        Crystal("P-black", "C m c e", (3.3136, 10.478, 4.3763),
+                [Site("P", (0, 0.10168, 0.08056))], 2.69,
+                "black phosphorus; A. Brown and S. Rundqvist, Acta Cryst. 19 "
+                "(1965) 684; " + ELEM_RHO),
+        Crystal("U", "C m c m", (2.8537, 5.8695, 4.9548),
+                [Site("U", (0, 0.1025, 0.25))], 19.1,
+                "alpha-U; C. S. Barrett, M. H. Mueller and R. L. Hitterman, Phys. "
+                "Rev. 129 (1963) 625; " + ELEM_RHO),
+    ]
+
+
+HANDBOOK_MIN = ("J. W. Anthony, R. A. Bideaux, K. W. Bladh and M. C. Nichols, "
+                "Handbook of Mineralogy (Mineral Data Publishing)")
+MIN_HB = "density: " + HANDBOOK_MIN
+
+
+def muscovite_sites():
+    """Muscovite 2M1 after xraylib's crystal table: one atom of each orbit.
+    The tetrahedral sites hold Si 3/4 and Al 1/4; the hydroxyl hydrogen
+    stands on its oxygen there."""
+    t = [(0.4625, 0.9242, 0.1372), (0.4593, 0.2550, 0.1365)]
+    o = [(0.2629, 0.3713, 0.1674), (0.2450, 0.8020, 0.1620), (0.4080, 0.0960, 0.1680),
+         (0.4650, 0.9450, 0.0527), (0.4250, 0.2600, 0.0542), (0.4530, 0.5580, 0.0520)]
+    return ([Site("K", (0, 0.1016, 0.25)), Site("Al", (0.2484, 0.0871, 0.0016))]
+            + [Site("Si", p, occ=0.75) for p in t] + [Site("Al", p, occ=0.25) for p in t]
+            + [Site("O", p) for p in o]
+            + [Site("H", o[-1], on_oxygen=True)])
+
+
+def analysers():
+    return [
+        Crystal("Beryl", "P 6/m c c", (9.215, 9.192),
+                [Site("Be", (0.5, 0, 0.25)), Site("Al", (S, T, 0.25)),
+                 Site("Si", (0.3875, 0.1159, 0)), Site("O", (0.3100, 0.2366, 0)),
+                 Site("O", (0.4988, 0.1455, 0.1453))], 2.64,
+                "Be3Al2Si6O18; a, c and positions: G. V. Gibbs, D. W. Breck and "
+                "E. P. Meagher, Lithos 1 (1968) 275, as in xraylib, expanded here "
+                "with the c glide of P6/mcc (xraylib's table repeats the ring of "
+                "z = 0 at z = 1/2 unmirrored, and its a = 9.088 is too short); "
+                + MIN_HB),
+        Crystal("Muscovite", "C 1 2/c 1", (5.189, 8.995, 20.097, 95.18),
+                muscovite_sites(), 2.83,
+                "mica KAl2(AlSi3O10)(OH)2, 2M1 polytype; cell and positions from "
+                "xraylib's crystal table; density: " + HANDBOOK_MIN
+                + ", measured 2.77 - 2.88"),
+        Crystal("KDP", "I -4 2 d", (7.4529, 6.9751),
+                [Site("K", (0, 0, 0.5)), Site("P", (0, 0, 0)),
+                 Site("O", (0.1486, 0.0826, 0.1261)),
+                 Site("H", (0.1486, 0.25, 0.125))], 2.338,
+                "KH2PO4, paraelectric phase; G. E. Bacon and R. S. Pease, Proc. R. "
+                "Soc. A 220 (1953) 397; H at the centre of the O-H-O bond (the "
+                "mean of its two half-occupied sites); density: " + CRC),
+        Crystal("ADP", "I -4 2 d", (7.4997, 7.5494),
+                [Site("N", (0, 0, 0.5)), Site("P", (0, 0, 0)),
+                 Site("O", (0.1466, 0.0850, 0.1152)),
+                 Site("H", (0.1466, 0.25, 0.125)), Site("H", (0.1251, 0.0301, 0.5477))],
+                1.80,
+                "NH4H2PO4, paraelectric phase; P, N, O: A. A. Khan and W. H. Baur, "
+                "Acta Cryst. B29 (1973) 2721; H of O-H-O at the bond centre, H of "
+                "NH4 1.03 A from N towards its four acceptor O (N-O 2.91 A); "
+                "density: " + CRC),
+        Crystal("PET", "I -4", (6.10, 8.73),
+                [Site("C", (0, 0, 0)), Site("C", (0.1623, 0.1230, 0.0974)),
+                 Site("O", (0.3164, 0.2459, 0.0019)),
+                 Site("H", (0.2535, 0.0062, 0.1676)), Site("H", (0.0739, 0.2371, 0.1713)),
+                 Site("H", (0.2910, 0.4033, 0.0005))], 1.396,
+                "pentaerythritol C(CH2OH)4; cell and C, O from xraylib's crystal "
+                "table (whose Cartesian Angstrom are turned into fractions of its "
+                "cell); H placed by geometry: C-H 1.09 A tetrahedral, O-H 0.97 A "
+                "towards the acceptor O of the hydrogen bond (O-O 2.70 A); "
+                "density: " + CRC),
+        Crystal("SrF2", "F m -3 m", (5.7996,),
+                [Site("Sr", (0, 0, 0)), Site("F", (0.25, 0.25, 0.25))], 4.24, CRC),
+    ]
+
+
+SCANDATES = ("B. Velickov, V. Kahlenberg, R. Bertram and M. Bernhagen, "
+             "Z. Kristallogr. 222 (2007) 466")
+CRYSTEC = "substrate data sheets of CrysTec GmbH and MTI Corp."
+
+
+def substrates():
+    lsat_b = [("Al", 1 / 1.7), ("Ta", 0.7 / 1.7)]
+    return [
+        perovskite("LaAlO3", "La", "Al", "O", 3.7900, 6.52,
+                   "pseudocubic cell of the rhombohedral (R-3c) perovskite, as "
+                   "substrates are indexed; the tilt of the octahedra is left out; "
+                   "a: " + CRYSTEC + "; density: " + CRC),
+        Crystal("LSAT", "P m -3 m", (3.868,),
+                [Site("La", (0, 0, 0), occ=0.3 / 1.7), Site("Sr", (0, 0, 0), occ=1.4 / 1.7)]
+                + [Site(el, (0.5, 0.5, 0.5), occ=q) for el, q in lsat_b]
+                + [Site("O", (0, 0.5, 0.5))], 6.74,
+                "(LaAlO3)0.3(Sr2AlTaO6)0.7 = (La0.18Sr0.82)(Al0.59Ta0.41)O3, "
+                "disordered cubic cell; a, density: " + CRYSTEC),
+        perovskite("KTaO3", "K", "Ta", "O", 3.9885, 7.015, "cubic perovskite; " + CRC),
+        gdfeo3("NdGaO3", "Nd", "Ga", (5.4276, 5.4979, 7.7078), (0.9917, 0.0430),
+               (0.0830, 0.4840), (0.7090, 0.2910, 0.0420), 7.57,
+               "Pbnm; L. Vasylechko et al., J. Alloys Compd. 297 (2000) 46; "
+               "density: " + CRYSTEC),
+        gdfeo3("DyScO3", "Dy", "Sc", (5.4400, 5.7130, 7.8890), (0.9830, 0.0600),
+               (0.1150, 0.4570), (0.6930, 0.3040, 0.0560), 6.9,
+               "Pbnm; " + SCANDATES + "; density: " + CRYSTEC),
+        gdfeo3("GdScO3", "Gd", "Sc", (5.4862, 5.7499, 7.9345), (0.9820, 0.0590),
+               (0.1170, 0.4520), (0.6930, 0.3050, 0.0570), 6.6,
+               "Pbnm; " + SCANDATES + "; density: " + CRYSTEC),
+        gdfeo3("YAlO3", "Y", "Al", (5.180, 5.330, 7.375), (0.9874, 0.0523),
+               (0.0860, 0.4750), (0.7040, 0.2960, 0.0440), 5.35,
+               "YAP, Pbnm; R. Diehl and G. Brandt, Mater. Res. Bull. 10 (1975) 85; "
+               "density: " + CRYSTEC),
+        Crystal("YSZ", "F m -3 m", (5.139,),
+                [Site("Zr", (0, 0, 0), occ=0.852), Site("Y", (0, 0, 0), occ=0.148),
+                 Site("O", (0.25, 0.25, 0.25), occ=0.963)], 6.0,
+                "ZrO2 with 8 mol% Y2O3, (Zr0.852Y0.148)O1.926, oxygen vacancies as "
+                "a partly filled site; a, density: " + CRYSTEC),
+        garnet("YAG", "Y", "Al", "Al", 12.0089, (-0.0306, 0.0512, 0.1500), 4.56,
+               "Y3Al5O12; F. Euler and J. A. Bruce, Acta Cryst. 19 (1965) 971; "
+               "density: " + CRC),
+        garnet("GGG", "Gd", "Ga", "Ga", 12.383, (-0.0275, 0.0572, 0.1495), 7.08,
+               "Gd3Ga5O12; a, density: " + CRYSTEC + "; O: garnet position as "
+               "refined for GGG (approximate)"),
+        Crystal("LiTaO3", "R 3 c:H", (5.1543, 13.7835),
+                [Site("Ta", (0, 0, 0)), Site("Li", (0, 0, 0.2821)),
+                 Site("O", (0.0534, 0.3396, 0.0695))], 7.46,
+                "hexagonal axes; S. C. Abrahams and J. L. Bernstein, J. Phys. Chem. "
+                "Solids 28 (1967) 1685; density: " + CRC),
+        Crystal("SrLaAlO4", "I 4/m m m", (3.7544, 12.6354),
+                [Site("Sr", (0, 0, 0.3590), occ=0.5), Site("La", (0, 0, 0.3590), occ=0.5),
+                 Site("Al", (0, 0, 0)), Site("O", (0, 0.5, 0)),
+                 Site("O", (0, 0, 0.1660))], 5.92,
+                "K2NiF4 type, Sr and La share one site; a, c, density: " + CRYSTEC),
+        Crystal("MgF2", "P 42/m n m", (4.6213, 3.0519),
+                [Site("Mg", (0, 0, 0)), Site("F", (0.3030, 0.3030, 0))], 3.177,
+                "rutile type; W. H. Baur, Acta Cryst. B32 (1976) 2200; density: " + CRC),
+        Crystal("Ga2O3", "C 1 2/m 1", (12.214, 3.0371, 5.7981, 103.83),
+                [Site("Ga", (0.0904, 0, 0.7948)), Site("Ga", (0.3414, 0, 0.6857)),
+                 Site("O", (0.1674, 0, 0.1011)), Site("O", (0.4957, 0, 0.2553)),
+                 Site("O", (0.8279, 0, 0.4365))], 5.96,
+                "beta-Ga2O3; J. Ahman, G. Svensson and J. Albertsson, Acta Cryst. "
+                "C52 (1996) 1336, with their X-ray density"),
+        rocksalt("PbS", "Pb", "S", 5.9362, 7.60, "galena; " + CRC),
+        Crystal("Bi2Se3", "R -3 m:H", (4.1430, 28.636),
+                [Site("Bi", (0, 0, 0.4008)), Site("Se", (0, 0, 0)),
+                 Site("Se", (0, 0, 0.2117))], 7.68,
+                "hexagonal axes; S. Nakajima, J. Phys. Chem. Solids 24 (1963) 479; "
+                "X-ray density: " + MADELUNG),
+        Crystal("Bi2Te3", "R -3 m:H", (4.3835, 30.487),
+                [Site("Bi", (0, 0, 0.40046)), Site("Te", (0, 0, 0)),
+                 Site("Te", (0, 0, 0.2095))], 7.8587,
+                "hexagonal axes; S. Nakajima, J. Phys. Chem. Solids 24 (1963) 479; "
+                "X-ray density: " + MADELUNG),
+        rocksalt("PbTe", "Pb", "Te", 6.4620, 8.24, MADELUNG),
+        zincblende("HgTe", "Hg", "Te", 6.4603, 8.08, MADELUNG),
+        Crystal("CdZnTe", "F -4 3 m", (6.4433,),
+                [Site("Cd", (0, 0, 0), occ=0.9), Site("Zn", (0, 0, 0), occ=0.1),
+                 Site("Te", (0.25, 0.25, 0.25))], 5.8,
+                "Cd0.9Zn0.1Te, detector grade; a by Vegard's rule between CdTe and "
+                "ZnTe (" + MADELUNG + "); density: T. E. Schlesinger et al., Mater. "
+                "Sci. Eng. R 32 (2001) 103"),
+        Crystal("InGaAs", "F -4 3 m", (5.8687,),
+                [Site("In", (0, 0, 0), occ=0.53), Site("Ga", (0, 0, 0), occ=0.47),
+                 Site("As", (0.25, 0.25, 0.25))], 5.5,
+                "In0.53Ga0.47As lattice-matched to InP; " + MADELUNG),
+        rocksalt("TiN", "Ti", "N", 4.2417, 5.39, "osbornite; ICDD PDF 38-1420"),
+        Crystal("Si3N4", "P 63/m", (7.6044, 2.9063),
+                [Site("Si", (0.1744, 0.7683, 0.25)), Site("N", (0.3297, 0.0302, 0.25)),
+                 Site("N", (T, S, 0.25))], 3.19,
+                "beta-Si3N4; D. du Boulay, N. Ishizawa, T. Atake, V. Streltsov, K. "
+                "Furuya and F. Munakata, Acta Cryst. B60 (2004) 388; density: " + CRC),
+        Crystal("BaTiO3", "P 4 m m", (3.992, 4.036),
+                [Site("Ba", (0, 0, 0)), Site("Ti", (0.5, 0.5, 0.5274)),
+                 Site("O", (0.5, 0.5, 0.9993)), Site("O", (0.5, 0, 0.5125))], 6.02,
+                "tetragonal (ferroelectric) phase; cell and positions as in "
+                "xrayutilities' predefined materials; density: " + CRC),
+        spinel("Fe3O4", [("Fe", 1.0)], [("Fe", 1.0)], 8.3967, 0.2549, 5.17,
+               "magnetite; M. E. Fleet, Acta Cryst. B37 (1981) 917; density: " + CRC),
+        spinel("CoFe2O4", [("Fe", 1.0)], [("Co", 0.5), ("Fe", 0.5)], 8.392, 0.2560,
+               5.29, "inverse spinel, Co and Fe sharing the B site; a: ICDD PDF "
+               "22-1086; density: " + CRC),
+        spinel("NiFe2O4", [("Fe", 1.0)], [("Ni", 0.5), ("Fe", 0.5)], 8.339, 0.2570,
+               5.37, "inverse spinel, Ni and Fe sharing the B site; a: ICDD PDF "
+               "10-0325; density: " + CRC),
+    ]
+
+
+def detectors():
+    return [
+        rocksalt("NaI", "Na", "I", 6.4728, 3.67, CRC),
+        Crystal("BGO", "I -4 3 d", (10.5185,),
+                [Site("Bi", (0.0876, 0.0876, 0.0876)), Site("Ge", (0.375, 0, 0.25)),
+                 Site("O", (0.0603, 0.1277, 0.2871))], 7.13,
+                "Bi4Ge3O12 (eulytite); P. Fischer and F. Waldner, Solid State "
+                "Commun. 44 (1982) 657; density: " + CRC),
+        Crystal("CaWO4", "I 41/a:1", (5.2425, 11.3715),
+                [Site("W", (0, 0, 0)), Site("Ca", (0, 0, 0.5)),
+                 Site("O", (0.2413, 0.1511, 0.0861))], 6.1,
+                "scheelite; R. M. Hazen, L. W. Finger and J. W. E. Mariathasan, J. "
+                "Phys. Chem. Solids 46 (1985) 253; density: " + MIN_HB
+                + ", measured 6.10 - 6.12"),
+        Crystal("Gd2O2S", "P -3 m 1", (3.851, 6.667),
+                [Site("Gd", (T, S, 0.2840)), Site("O", (T, S, 0.6290)),
+                 Site("S", (0, 0, 0))], 7.34,
+                "GOS, La2O2S type; a, c, density: ICDD PDF 26-1422; z: as refined "
+                "for the La2O2S type (approximate)"),
+    ]
+
+
+def compounds():
+    return [
+        rocksalt("AgCl", "Ag", "Cl", 5.5491, 5.56, CRC),
+        rocksalt("TiC", "Ti", "C", 4.3274, 4.93, CRC),
+        Crystal("WC", "P -6 m 2", (2.9065, 2.8366),
+                [Site("W", (0, 0, 0)), Site("C", (T, S, 0.5))], 15.63, CRC),
+        fluorite("ThO2", "Th", "O", 5.5971, 10.0, CRC),
+        fluorite("UO2", "U", "O", 5.4704, 10.97, CRC),
+        Crystal("Fe2O3", "R -3 c:H", (5.0356, 13.7489),
+                [Site("Fe", (0, 0, 0.35530)), Site("O", (0.3059, 0, 0.25))], 5.26,
+                "hematite, hexagonal axes; L. W. Finger and R. M. Hazen, J. Appl. "
+                "Phys. 51 (1980) 5362; density: " + CRC),
+        Crystal("Cr2O3", "R -3 c:H", (4.9589, 13.5942),
+                [Site("Cr", (0, 0, 0.3475)), Site("O", (0.3058, 0, 0.25))], 5.22,
+                "eskolaite, hexagonal axes; L. W. Finger and R. M. Hazen, J. Appl. "
+                "Phys. 51 (1980) 5362; density: " + CRC),
+        Crystal("Y2O3", "I a -3", (10.604,),
+                [Site("Y", (0.25, 0.25, 0.25)), Site("Y", (-0.0327, 0, 0.25)),
+                 Site("O", (0.3907, 0.1520, 0.3804))], 5.01,
+                "bixbyite type; M. G. Paton and E. N. Maslen, Acta Cryst. 19 (1965) "
+                "307; density: " + CRC),
+    ]
 
 
 POLYMERS = "density: manufacturers' data sheets, as collected in NIST XCOM/ESTAR material tables"
@@ -295,6 +692,106 @@ def amorphous():
         # Formula entries: the code itself is the composition.
         Amorphous("B4C", [], 2.52, "boron carbide; " + CRC),
         Amorphous("BeO", [], 3.01, "beryllia ceramic; " + CRC),
+    ] + glasses() + films() + more_polymers() + gases() + tissues()
+
+
+SCHOTT = "Schott optical glass data sheet"
+NIST_MAT = ("composition and density: NIST, M. J. Berger et al., ESTAR/XCOM "
+            "material compositions")
+
+
+def glasses():
+    return [
+        Amorphous("Borosilicate", oxides([("SiO2", 80.6), ("B2O3", 13.0),
+                                          ("Na2O", 4.0), ("Al2O3", 2.3)]), 2.23,
+                  "Pyrex-type borosilicate (Corning 7740), oxides in weight %: "
+                  "SiO2 80.6, B2O3 13.0, Na2O 4.0, Al2O3 2.3; Corning data sheet"),
+        Amorphous("BK7", oxides([("SiO2", 69.13), ("B2O3", 10.75), ("BaO", 3.07),
+                                 ("Na2O", 10.40), ("K2O", 6.29), ("As2O3", 0.36)]),
+                  2.51, "N-BK7 crown glass; approximate oxide composition in "
+                  "weight % (SiO2 69.13, B2O3 10.75, BaO 3.07, Na2O 10.40, "
+                  "K2O 6.29, As2O3 0.36); density: " + SCHOTT),
+        Amorphous("LeadGlass", by_mass([("O", 0.156453), ("Si", 0.080866),
+                                        ("Ti", 0.008092), ("As", 0.002651),
+                                        ("Pb", 0.751938)]), 6.22,
+                  "lead glass, mass fractions; " + NIST_MAT),
+        Amorphous("Zerodur", amounts([("Si", 0.56), ("Al", 0.5), ("P", 0.16),
+                                      ("Li", 0.04), ("Ti", 0.02), ("Zr", 0.02),
+                                      ("Zn", 0.03), ("O", 2.46)]), 2.53,
+                  "glass ceramic by composition Si0.56Al0.5P0.16Li0.04Ti0.02Zr0.02"
+                  "Zn0.03O2.46, as in xraydb's material table; density: Schott "
+                  "Zerodur data sheet"),
+        Amorphous("ULE", amounts([("Si", 0.925), ("Ti", 0.075), ("O", 2)]), 2.205,
+                  "titania-silicate glass (Corning 7972) Si0.925Ti0.075O2; density: "
+                  "Corning data sheet"),
+    ]
+
+
+def films():
+    return [
+        Amorphous("SiN-film", [("Si", 3, 1.0), ("N", 4, 1.0)], 3.0,
+                  "stoichiometric LPCVD silicon nitride film; typical film density "
+                  "2.9 - 3.1 (bulk beta-Si3N4 3.19)"),
+        Amorphous("SiO2-film", [("Si", 1, 1.0), ("O", 2, 1.0)], 2.27,
+                  "thermal silicon dioxide film; typical density 2.24 - 2.30, "
+                  "above fused silica"),
+        Amorphous("a-C", [("C", 1, 1.0)], 2.0,
+                  "sputtered amorphous carbon; J. Robertson, Mater. Sci. Eng. R 37 "
+                  "(2002) 129: 1.8 - 2.2"),
+        Amorphous("DLC", [("C", 1, 1.0)], 3.1,
+                  "diamond-like carbon as tetrahedral amorphous carbon (ta-C); "
+                  "J. Robertson, Mater. Sci. Eng. R 37 (2002) 129: 2.9 - 3.3"),
+        Amorphous("Aerogel", [("Si", 1, 1.0), ("O", 2, 1.0)], 0.1,
+                  "silica aerogel of density 0.1"),
+    ]
+
+
+def more_polymers():
+    return [
+        Amorphous("PEEK", [("C", 19, 1.0), ("H", 12, 1.0), ("O", 3, 1.0)], 1.32,
+                  "polyether ether ketone (C19H12O3)n; density: Victrex data sheet"),
+        Amorphous("ParyleneC", [("C", 8, 1.0), ("H", 7, 1.0), ("Cl", 1, 1.0)], 1.289,
+                  "poly(chloro-p-xylylene) (C8H7Cl)n; density: SCS Parylene data sheet"),
+        Amorphous("ParyleneN", [("C", 8, 1.0), ("H", 8, 1.0)], 1.11,
+                  "poly(p-xylylene) (C8H8)n; density: SCS Parylene data sheet"),
+        Amorphous("Nylon6", [("C", 6, 1.0), ("H", 11, 1.0), ("N", 1, 1.0),
+                             ("O", 1, 1.0)], 1.14,
+                  "polycaprolactam (C6H11NO)n; " + POLYMERS),
+        Amorphous("Epoxy", [("C", 21, 1.0), ("H", 24, 1.0), ("O", 4, 1.0)], 1.2,
+                  "cured bisphenol-A epoxy, taken as its DGEBA unit C21H24O4; "
+                  "densities of cured resins 1.1 - 1.25"),
+    ]
+
+
+GAS = ("gas at 20 C and 101.325 kPa; density: NIST Chemistry WebBook, "
+       "thermophysical properties of fluid systems")
+
+
+def gases():
+    return [
+        Amorphous("Nitrogen", [("N", 2, 1.0)], 1.1652e-3, "N2 " + GAS),
+        Amorphous("Argon", [("Ar", 1, 1.0)], 1.6617e-3, "Ar " + GAS),
+        Amorphous("Xenon", [("Xe", 1, 1.0)], 5.4854e-3, "Xe " + GAS),
+        Amorphous("Krypton", [("Kr", 1, 1.0)], 3.4835e-3, "Kr " + GAS),
+        Amorphous("CO2", [], 1.8393e-3, "CO2 " + GAS),
+        Amorphous("Ethanol", [("C", 2, 1.0), ("H", 6, 1.0), ("O", 1, 1.0)], 0.7893,
+                  "C2H5OH at 20 C; " + CRC),
+    ]
+
+
+ICRU44 = "ICRU Report 44 (1989), elemental mass fractions in %"
+
+
+def tissues():
+    return [
+        Amorphous("SoftTissue", by_mass([("H", 10.2), ("C", 14.3), ("N", 3.4),
+                                         ("O", 70.8), ("Na", 0.2), ("P", 0.3),
+                                         ("S", 0.3), ("Cl", 0.2), ("K", 0.3)]), 1.06,
+                  "soft tissue (ICRU-44), atoms in 100 g; " + ICRU44),
+        Amorphous("CorticalBone", by_mass([("H", 3.4), ("C", 15.5), ("N", 4.2),
+                                           ("O", 43.5), ("Na", 0.1), ("Mg", 0.2),
+                                           ("P", 10.3), ("S", 0.3), ("Ca", 22.5)]),
+                  1.92, "cortical bone (ICRU-44), atoms in 100 g; " + ICRU44),
     ]
 
 
@@ -342,14 +839,19 @@ def components(cr):
         ops = list(gemmi.SpaceGroup(cr.group).operations())
     merged = {}
     order = []
+    filled = []  # (position, occupation) of every atom so far
     for site in cr.sites:
-        key = (site.elem, site.b)
+        key = (site.elem, site.b, site.occ)
         if key not in merged:
             merged[key] = []
             order.append(key)
         for p in expand(ops, site.xyz):
-            if any(same(p, q) for q in merged[key]):
+            # a mixed site is one spot shared by several elements whose
+            # fractions add up to at most 1
+            here = sum(o for q, o in filled if same(p, q))
+            if here + site.occ > 1.0 + 1e-6 and not site.on_oxygen:
                 raise SystemExit(f"{cr.code}: site {site} overlaps another")
+            filled.append((p, site.occ))
             merged[key].append(p)
     out = []
     for key in order:
@@ -357,7 +859,7 @@ def components(cr):
         parts = -(-len(pos) // MAX_POSITIONS)
         size = -(-len(pos) // parts)
         for k in range(parts):
-            out.append((key[0], key[1], pos[k * size:(k + 1) * size]))
+            out.append((key[0], key[1], key[2], pos[k * size:(k + 1) * size]))
     if len(out) > MAX_COMPONENTS:
         raise SystemExit(f"{cr.code}: {len(out)} components do not fit")
     return out
@@ -394,7 +896,7 @@ def atomic_weight(el):
 
 
 def cell_density(code, lat, comps):
-    mass = sum(atomic_weight(el) * len(pos) for el, _, pos in comps)
+    mass = sum(atomic_weight(el) * occ * len(pos) for el, _, occ, pos in comps)
     return mass / AVOGADRO * 1e24 / cell_volume(*full_lattice(code, lat))
 
 
@@ -409,31 +911,60 @@ def comment(text):
     return ["; " + line for line in textwrap.wrap(text, 76)]
 
 
+def check_element_volume(cr, code, comps):
+    """Cross-check an element's cell against python3-ase's reference state:
+    the volume per atom within 2.5 % in length (the reference states are
+    partly low-temperature values: the alkali metals come out 1 - 2 % apart).
+    Allotropes other than the reference (graphite, grey tin, black
+    phosphorus carry other codes) and references that ase cannot build as a
+    whole cell (no basis, or a one-atom orthorhombic cell) are left out."""
+    from ase.build import bulk
+    from ase.data import atomic_numbers, reference_states
+    if cr.code not in atomic_numbers:
+        return
+    ref = reference_states[atomic_numbers[cr.code]]
+    if ref is None or ref.get("symmetry") == "orthorhombic":
+        return
+    try:
+        atoms = bulk(cr.code)
+    except (ValueError, RuntimeError, KeyError):
+        return
+    per_atom = cell_volume(*full_lattice(code, cr.lattice)) / sum(len(p) for *_, p in comps)
+    ratio = (per_atom / (atoms.get_volume() / len(atoms))) ** (1 / 3)
+    if abs(ratio - 1) > 0.025:
+        raise SystemExit(f"{cr.code}: atomic volume {per_atom:.3f} A^3 against "
+                         f"ase's reference state ({ref['symmetry']}), length ratio "
+                         f"{ratio:.4f}")
+
+
 def render_crystal(cr):
     sg = gemmi.SpaceGroup(cr.group) if not cr.explicit else None
     code = 5 if cr.explicit else symmetry_code(sg, cr.group)
     if len(cr.lattice) != LATTICE_COUNT[code]:
         raise SystemExit(f"{cr.code}: lattice needs {LATTICE_COUNT[code]} numbers")
     comps = components(cr)
+    check_element_volume(cr, code, comps)
     rho = cell_density(code, cr.lattice, comps)
     if abs(rho / cr.density - 1.0) > TOLERANCE:
         raise SystemExit(f"{cr.code}: cell density {rho:.4f} against published "
                          f"{cr.density}")
-    group = "P n a 21 in the axes of xraylib's cell" if cr.explicit else sg.hm
+    group = "P n a 21 in the axes of xraylib's cell" if cr.explicit else sg.xhm()
     lines = [f"#{cr.code}"]
-    lines += comment(f"{group}; {cr.source}; density {cr.density} published, "
-                     f"{rho:.4f} from the cell")
+    lines += comment(f"{group}; {cr.source}")
+    lines += comment(f"lattice at {cr.temperature}; literature density "
+                     f"{num(cr.density)} g/cm3, {rho:.4f} from the cell")
     lines += [f"{len(comps)} {code} {num(cr.density)}",
              " ".join(num(v) for v in cr.lattice)]
-    for el, b, pos in comps:
+    for el, b, occ, pos in comps:
         lines.append(f"{el:<4s} 1 {num(b)} 293" if b else el)
-        lines.append(f"{len(pos):3d}{1.0:12.5f}")
+        lines.append(f"{len(pos):3d}{occ:12.5f}")
         lines.extend(" ".join(f"{v:.6f}" for v in p) for p in pos)
     return lines
 
 
 def render_amorphous(am):
     lines = [f"#{am.code}"] + comment(f"amorphous; {am.source}")
+    lines += comment(f"literature density {am.density:.6g} g/cm3")
     lines.append(f"{len(am.comps)} 8 {am.density:.6g}")
     for el, n, occ in am.comps:
         lines.append(el)
@@ -451,12 +982,15 @@ HEADER = """\
 ; Semiconductors, 2005; CRC Handbook of Chemistry and Physics; R. W. G. Wyckoff,
 ; Crystal Structures), cross-checked with the predefined materials of
 ; xrayutilities and the crystal table of xraylib.  All atoms of the cell are
-; listed, expanded from the space group with gemmi.  Each entry gives its
-; published density; the cell reproduces it within 1 % (atomic weights of
-; xraydb).  Debye-Waller B at 293 K is given on a component line (mode 1,
-; B, T0 = 293) where a measured value is published; other components use the
-; element's own model of atom.zyt.
-; Amorphous materials: composition per formula unit and density.
+; listed, expanded from the space group with gemmi; a mixed site is listed
+; once per element with its fraction as occupation.  Each entry gives its
+; literature density in its comment and on its first data line; the cell
+; reproduces it within 1 % (atomic weights of xraydb).  Debye-Waller B at
+; 293 K is given on a component line (mode 1, B, T0 = 293) where a measured
+; value is published; other components use the element's own model of
+; atom.zyt.
+; Amorphous materials: composition per formula unit (count times occupation)
+; and density.
 ;
 ; Entry: header "#code"; "components symmetry density"; lattice line
 ; (crystals); per component: element [DW mode, value, T0]; "(I3,G12.5)" count

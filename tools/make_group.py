@@ -18,24 +18,64 @@ import make_coord  # noqa: E402
 GROUP_WIDTH = 10
 
 GROUPS = [
+    ("Elements", ["Si", "Ge", "Diamond", "Graphite", "Al", "Cu", "Ag", "Au",
+                  "Ni", "Pt", "Pd", "Pb", "W", "Mo", "Ta", "Nb", "Cr", "V",
+                  "Fe", "Be", "Mg", "Ti", "Zn", "Co", "Zr", "Li", "Na", "Sc",
+                  "Y", "La", "Ce", "Pr", "Nd", "Sm", "Gd", "Tb", "Dy", "Ho",
+                  "Er", "Tm", "Lu", "Hf", "Re", "Os", "Ru", "Rh", "Ir", "Cd",
+                  "Tl", "Th", "In", "Sn", "K", "Ca", "Ba", "Eu", "Yb", "Ac",
+                  "Pa", "Tc", "Po", "Mn", "Sn-alpha", "As", "Sb", "Bi", "Te",
+                  "Se", "Ga", "P-black", "U"]),
     ("Semicond", ["Si", "Ge", "Diamond", "GaAs", "GaP", "GaSb", "InAs", "InP",
                   "InSb", "AlAs", "AlP", "AlSb", "ZnS", "ZnSe", "ZnTe", "CdTe",
                   "CdS", "GaN", "AlN", "ZnO", "SiC-3C", "SiC-4H", "SiC-6H",
-                  "cBN"]),
+                  "cBN", "HgTe", "CdZnTe", "InGaAs", "PbS",
+                  "PbTe", "Ga2O3", "Sn-alpha", "Te", "Se", "Bi2Se3", "Bi2Te3"]),
     ("Metals", ["Al", "Cu", "Ag", "Au", "Ni", "Pt", "Pd", "Pb", "W", "Mo", "Ta",
-                "Nb", "Cr", "V", "Fe", "Be", "Mg", "Ti", "Zn", "Co", "Zr"]),
+                "Nb", "Cr", "V", "Fe", "Be", "Mg", "Ti", "Zn", "Co", "Zr", "Li",
+                "Na", "Sc", "Y", "La", "Ce", "Pr", "Nd", "Sm", "Gd", "Tb", "Dy",
+                "Ho", "Er", "Tm", "Lu", "Hf", "Re", "Os", "Ru", "Rh", "Ir", "Cd",
+                "Tl", "Th", "In", "Sn", "Ga", "U", "K", "Ca", "Ba", "Eu", "Yb",
+                "Ac", "Pa", "Tc", "Mn"]),
     ("Oxides", ["MgO", "NiO", "ZnO", "CeO2", "Sapphire", "Quartz", "Rutile",
-                "Anatase", "SrTiO3", "LiNbO3", "MgAl2O4", "FusedSilica", "BeO"]),
-    ("Halides", ["LiF", "NaCl", "KCl", "KBr", "CsCl", "CsI", "CaF2", "BaF2"]),
+                "Anatase", "SrTiO3", "LiNbO3", "MgAl2O4", "FusedSilica", "BeO",
+                "LaAlO3", "LSAT", "KTaO3", "NdGaO3", "DyScO3", "GdScO3", "YAlO3",
+                "YSZ", "YAG", "GGG", "LiTaO3", "SrLaAlO4", "Ga2O3", "BaTiO3",
+                "Fe3O4", "CoFe2O4", "NiFe2O4", "BGO", "ThO2", "UO2",
+                "Fe2O3", "Cr2O3", "Y2O3", "CaWO4", "Beryl",
+                "Muscovite"]),
+    ("Halides", ["LiF", "NaCl", "KCl", "KBr", "CsCl", "CsI", "CaF2", "BaF2",
+                 "SrF2", "MgF2", "NaI", "AgCl"]),
     ("Analysers", ["Si", "Ge", "Diamond", "Graphite", "LiF", "Quartz", "Sapphire",
-                   "Calcite", "KTP", "InSb"]),
+                   "Calcite", "KTP", "InSb", "Beryl", "Muscovite", "KDP", "ADP", "PET", "SiC-4H",
+                   "SiC-6H", "NaCl", "InP", "GaAs", "CaF2", "SrF2", "Cu", "Al"]),
+    ("Substrates", ["Si", "Ge", "GaAs", "InP", "GaSb", "InAs", "Sapphire", "MgO",
+                    "SrTiO3", "LaAlO3", "LSAT", "KTaO3", "NdGaO3", "DyScO3",
+                    "GdScO3", "YAlO3", "YSZ", "GGG", "YAG", "LiNbO3", "LiTaO3",
+                    "SrLaAlO4", "MgAl2O4", "MgF2", "CaF2", "BaF2", "Quartz",
+                    "GaN", "AlN", "ZnO", "SiC-4H", "SiC-6H", "Ga2O3", "Diamond",
+                    "CdZnTe", "CdTe", "hBN"]),
+    ("Standards", ["Si", "LaB6", "CeO2", "Sapphire", "ZnO", "Quartz", "Diamond",
+                   "NaCl", "LiF"]),
+    ("Scintill", ["CsI", "NaI", "BGO", "CaWO4", "Gd2O2S", "YAlO3", "YAG",
+                  "CaF2", "BaF2"]),
+    ("Detectors", ["Si", "Ge", "CdTe", "CdZnTe", "GaAs", "Diamond", "HgTe",
+                   "CsI", "NaI", "BGO", "CaWO4", "Gd2O2S", "YAlO3", "Argon", "Xenon",
+                   "Krypton", "Nitrogen", "CO2"]),
     ("Windows", ["Be", "Diamond", "Kapton", "Mylar", "Sapphire", "FusedSilica",
-                 "Al"]),
+                 "Al", "SiN-film", "ParyleneC", "ParyleneN", "PEEK", "Muscovite",
+                 "Polycarbonate", "B4C"]),
+    ("Glasses", ["FusedSilica", "Borosilicate", "BK7", "LeadGlass", "Zerodur",
+                 "ULE", "SiO2-film", "GlassyCarbon", "Aerogel"]),
+    ("Films", ["SiN-film", "SiO2-film", "a-C", "DLC", "TiN", "Si3N4"]),
     ("Carbon", ["Diamond", "Graphite", "GlassyCarbon", "B4C", "SiC-3C", "SiC-4H",
-                "SiC-6H"]),
+                "SiC-6H", "a-C", "DLC", "TiC", "WC"]),
     ("Polymers", ["Kapton", "Mylar", "Polyethylene", "Polypropylene",
-                  "Polystyrene", "Polycarbonate", "PMMA", "Teflon"]),
-    ("Gases", ["Air", "Helium"]),
+                  "Polystyrene", "Polycarbonate", "PMMA", "Teflon", "PEEK",
+                  "ParyleneC", "ParyleneN", "Nylon6", "Epoxy"]),
+    ("Gases", ["Air", "Helium", "Nitrogen", "Argon", "Xenon", "Krypton", "CO2"]),
+    ("Biological", ["Water", "SoftTissue", "CorticalBone", "Ethanol", "PMMA",
+                    "Polyethylene"]),
 ]
 
 HEADER = """\
@@ -53,6 +93,8 @@ def render():
                        ("Amorphous", [a.code for a in amorphous])]
     out = [HEADER]
     for name, members in groups:
+        if len(set(members)) != len(members):
+            raise SystemExit(f"group {name}: repeated member")
         if len(name) > GROUP_WIDTH:
             raise SystemExit(f"group name too long: {name}")
         unknown = [m for m in members if m not in known]

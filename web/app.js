@@ -109,6 +109,12 @@
     if (sym) req.symmetry = sym;
     const poisson = number("poisson", "Poisson ratio");
     if (poisson !== null) req.poisson = poisson;
+    const asym = number("asym", "Asymmetry angle");
+    if (asym !== null) {
+      if (!(Math.abs(asym) < 90))
+        throw new FieldError($("asym"), "Asymmetry angle: between −90° and 90°");
+      if (asym !== 0) req.asym = asym;
+    }
     return req;
   }
 
@@ -177,14 +183,19 @@
   function renderCalc(r) {
     const status = $("status");
     status.replaceChildren();
-    if (r.ierr !== 0) {
+    if (r.reflections === undefined) {
       const what = r.ierr < 0 ? "Input incomplete" : "The request failed";
-      status.append(messageBlock("error", `${what} (error code ${r.ierr})`, r.messages));
+      const why = r.reason ? `: ${r.reason}` : "";
+      status.append(messageBlock("error", `${what} (error code ${r.ierr})${why}`, r.messages));
       $("report").hidden = true;
       return;
     }
+    if (r.ierr !== 0)
+      status.append(messageBlock("error", `No reflection could be computed (error code ${r.ierr})`));
     if (r.messages.length)
       status.append(messageBlock("warning", "Computed, with a warning", r.messages));
+    for (const w of r.warnings || [])
+      status.append(messageBlock("warning", `Warning: ${w}`));
 
     const amorphous = r.symmetry === 8;
     const comps = r.components.map((c) =>
@@ -205,7 +216,7 @@
 
     const xrays = [
       ["Wavelength", `${gfmt(r.wavelength, 7)} Å` + (r.line ? ` (${r.line})` : ""), "wavelength"],
-      ["Energy", `${gfmt(r.energy)} keV`, "energy"],
+      ["Energy", `${gfmt(r.energy, 7)} keV`, "energy"],
     ];
     if (r.edge_energy > 0)
       xrays.push(["Nearest edge", `${gfmt(r.edge_energy)} keV (${r.edge_element})`, "edge"]);
@@ -219,8 +230,8 @@
       ["β = xi0/2", sci(r.beta), "beta"],
       ["Critical angle", crit === null ? "–"
         : `${gfmt(crit * 1e3)} mrad (${gfmt(crit * 180 / Math.PI)}°)`, "critical_angle"],
-      ["Absorption length", r.absorption_length_um === null ? "–"
-        : `${gfmt(r.absorption_length_um)} µm`, "absorption_length"],
+      ["Photoabsorption length", r.photoabsorption_length_um === null ? "–"
+        : `${gfmt(r.photoabsorption_length_um)} µm`, "photoabsorption_length"],
     ]);
 
     const body = $("reflections").tBodies[0];
@@ -229,7 +240,9 @@
       const hkl = hklText(f.hkl, r.symmetry);
       const tr = el("tr", { "data-hkl": hkl });
       tr.append(el("th", { scope: "row" }, `(${hkl})`));
-      if (amorphous) {
+      if (f.error !== null) {
+        tr.append(el("td", { class: "note", colspan: "9", "data-field": "error" }, `not computed: ${f.error}`));
+      } else if (amorphous) {
         tr.append(el("td", { class: "note", colspan: "9" }, "none: the material is amorphous"));
       } else {
         const cells = [
@@ -249,7 +262,40 @@
       body.append(tr);
     }
     $("reflections-wrap").hidden = r.reflections.length === 0;
+    renderDynamical(r, amorphous);
     $("report").hidden = false;
+  }
+
+  function renderDynamical(r, amorphous) {
+    const body = $("dynamical").tBodies[0];
+    body.replaceChildren();
+    let rows = 0;
+    for (const f of r.reflections) {
+      if (f.error !== null || amorphous) continue;
+      const hkl = hklText(f.hkl, r.symmetry);
+      const tr = el("tr", { "data-hkl": hkl });
+      tr.append(el("th", { scope: "row" }, `(${hkl})`));
+      if (f.forbidden) {
+        tr.append(el("td", { class: "note", colspan: "7" }, "forbidden (structure factor ≈ 0)"));
+      } else {
+        const s = f.sigma, p = f.pi;
+        const cells = [
+          ["darwin_sigma_arcsec", gfmt(s.darwin_width_arcsec, 4)],
+          ["darwin_pi_arcsec", gfmt(p.darwin_width_arcsec, 4)],
+          ["darwin_sigma_urad", gfmt(s.darwin_width_urad, 4)],
+          ["corrected_bragg_angle", fixed(f.corrected_bragg_angle, 6)],
+          ["extinction_sigma_um", gfmt(s.extinction_length_um, 4)],
+          ["resolution_sigma_ev", gfmt(s.resolution_dE_eV, 4)],
+          ["resolution_sigma", gfmt(s.resolution_dE_over_E, 3)],
+        ];
+        for (const [field, text] of cells) tr.append(el("td", { "data-field": field }, text));
+      }
+      body.append(tr);
+      ++rows;
+    }
+    $("dynamical-geometry").textContent = r.asymmetry_angle
+      ? `(asymmetric, α = ${gfmt(r.asymmetry_angle)}°)` : "(symmetric)";
+    $("dynamical-wrap").hidden = rows === 0;
   }
 
   let calcCount = 0;
@@ -353,6 +399,14 @@
     return series;
   }
 
+  // The Darwin width (sigma) of the first reflection, on the right axis.
+  function darwinSeries(s) {
+    if (!s.showDarwin || !s.reflections.length) return null;
+    const r = s.reflections[0];
+    return { name: `Darwin σ (${hklText(r.hkl, s.symmetry)}), µrad`,
+             values: r.darwin_width_sigma_urad, color: "#555555", dash: "6 3" };
+  }
+
   // Distinct nearest edges seen along the scan, those within its range.
   function edgesInRange(s, lo, hi) {
     const seen = new Map();
@@ -368,7 +422,8 @@
   function drawPlot(s) {
     const plot = $("plot");
     plot.replaceChildren(svg("title", { id: "plot-title" }, `Energy scan of ${s.code}`));
-    const W = 960, H = 380, L = 78, R = 18, T = 30, B = 50;
+    const darwin = darwinSeries(s);
+    const W = 960, H = 380, L = 78, R = darwin ? 70 : 18, T = 30, B = 50;
     const x = s.energy;
     const series = scanSeries(s);
     const n = x.length;
@@ -425,7 +480,38 @@
       plot.append(g);
     });
 
+    // The Darwin width: a linear axis of its own on the right, from 0.
+    if (darwin) {
+      const vals = darwin.values.filter((v) => v !== null && v > 0);
+      const top = vals.length ? Math.max(...vals) : 1;
+      const st = niceStep(top, 5);
+      const ymax = Math.ceil(top / st) * st;
+      darwin.py = (v) => T + (1 - v / ymax) * (H - T - B);
+      const ax = svg("g", { class: "axis right-axis" });
+      ax.append(svg("path", { d: `M${W - R},${T}V${H - B}`, fill: "none" }));
+      for (let v = 0; v <= ymax + st * 1e-9; v += st) {
+        const y = darwin.py(v);
+        ax.append(svg("line", { x1: W - R, x2: W - R + 4, y1: y, y2: y }));
+        ax.append(svg("text", { x: W - R + 7, y: y + 4, "text-anchor": "start" },
+          gfmt(Number(v.toPrecision(10)))));
+      }
+      plot.append(ax);
+      plot.append(svg("text", { class: "axis-title", x: W - 8, y: (T + H - B) / 2,
+        "text-anchor": "middle", transform: `rotate(90 ${W - 8} ${(T + H - B) / 2})` },
+        "Darwin width σ, µrad"));
+    }
+
     // The curves, broken where a value is missing
+    if (darwin) {
+      let d = "", pen = false;
+      darwin.values.forEach((v, i) => {
+        if (v === null || !(v > 0)) { pen = false; return; }
+        d += `${pen ? "L" : "M"}${px(x[i]).toFixed(1)},${darwin.py(v).toFixed(1)}`;
+        pen = true;
+      });
+      plot.append(svg("path", { class: "series darwin", d, stroke: darwin.color,
+        "stroke-dasharray": darwin.dash, "data-name": darwin.name }));
+    }
     for (const sr of series) {
       let d = "", pen = false;
       sr.values.forEach((v, i) => {
@@ -438,14 +524,15 @@
 
     // Legend, top right inside the plot
     const lg = svg("g", { class: "legend" });
-    const lw = 150, lh = 8 + series.length * 18;
+    const legend = darwin ? [...series, darwin] : series;
+    const lw = darwin ? 210 : 150, lh = 8 + legend.length * 18;
     const lx = W - R - lw - 8, ly = T + 8;
     lg.append(svg("rect", { x: lx, y: ly, width: lw, height: lh, rx: 4, fill: "#ffffff",
       stroke: "#d9dee6", "fill-opacity": 0.92 }));
-    series.forEach((sr, i) => {
+    legend.forEach((sr, i) => {
       const yy = ly + 16 + i * 18;
       lg.append(svg("line", { x1: lx + 10, x2: lx + 34, y1: yy - 4, y2: yy - 4, stroke: sr.color,
-        "stroke-width": 3 }));
+        "stroke-width": 3, ...(sr.dash ? { "stroke-dasharray": sr.dash } : {}) }));
       lg.append(svg("text", { x: lx + 42, y: yy }, sr.name));
     });
     plot.append(lg);
@@ -464,6 +551,7 @@
       cursor.setAttribute("x2", xx);
       cursor.setAttribute("visibility", "visible");
       const parts = series.map((sr) => `${sr.name} = ${sci(sr.values[at])}`);
+      if (darwin) parts.push(`${darwin.name} = ${gfmt(darwin.values[at], 4)}`);
       const edge = s.edge_energy[at] > 0
         ? `; nearest edge ${s.edge_element[at]} ${gfmt(s.edge_energy[at])} keV` : "";
       $("plot-readout").textContent =
@@ -561,6 +649,7 @@
     }
     for (const w of body.warnings)
       status.append(messageBlock("warning", `Warning ${w.at}`, w.lines));
+    body.showDarwin = $("scan-darwin").checked;
     drawPlot(body);
     if (csvUrl) URL.revokeObjectURL(csvUrl);
     csvUrl = URL.createObjectURL(new Blob([csvOf(body)], { type: "text/csv" }));

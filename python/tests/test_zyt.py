@@ -337,3 +337,74 @@ def test_missing_library_is_a_clear_error(tmp_path):
                           cwd=tmp_path, capture_output=True, text=True)
     assert proc.returncode != 0
     assert "libzyt.so not found" in proc.stderr and "ZYT_LIB_DIR" in proc.stderr
+
+
+def test_dynamical_quantities_of_si_111():
+    r = zyt.calc("Si", hkl=(1, 1, 1), energy=8.048)
+    f = r.reflections[0]
+    th = math.radians(f.bragg_angle)
+    chih = math.hypot(f.xrh_mod, f.xid_mod)
+    w = 2 * chih / math.sin(2 * th)
+    assert f.asymmetry_factor == -1.0 and not f.forbidden and f.ok
+    assert f.sigma["darwin_width_urad"] == pytest.approx(w * 1e6, rel=1e-12)
+    assert f.pi["darwin_width_urad"] == pytest.approx(w * abs(math.cos(2 * th)) * 1e6, rel=1e-12)
+    assert f.refraction_shift_urad == pytest.approx(-r.xr0 / math.sin(2 * th) * 1e6, rel=1e-12)
+    assert f.sigma["extinction_length_um"] == pytest.approx(
+        r.wavelength * math.sin(th) / (math.pi * f.xrh_mod) * 1e-4, rel=1e-12)
+    assert f.sigma["resolution_dE_eV"] == pytest.approx(w / math.tan(th) * 8048, rel=1e-12)
+    assert 6.75 < f.sigma["darwin_width_arcsec"] < 7.05 and 1.45 < f.sigma["extinction_length_um"] < 1.55
+    a = zyt.calc("Si", hkl=(1, 1, 1), energy=8.048, asym=5).reflections[0]
+    b = -math.sin(th - math.radians(5)) / math.sin(th + math.radians(5))
+    assert a.asymmetry_factor == pytest.approx(b, rel=1e-12)
+    assert a.sigma["darwin_width_urad"] == pytest.approx(w / math.sqrt(abs(b)) * 1e6, rel=1e-12)
+    with pytest.raises(ValueError, match="asym"):
+        zyt.calc("Si", hkl=(1, 1, 1), asym=90)
+
+
+def test_one_impossible_reflection_does_not_sink_the_others():
+    with pytest.warns(zyt.ZytWarning, match="does not exist at this wavelength"):
+        r = zyt.calc("Si", hkl=[(1, 1, 1), (20, 0, 0), (4, 0, 0)])
+    ok, bad, last = r.reflections
+    assert ok.ok and last.ok and not bad.ok and bad.ierr == 5 and bad.bragg_angle is None
+    assert bad.error == "does not exist at this wavelength (\u03bb/2d = %.6f)" % bad.lambda_over_2d
+    alone = zyt.calc("Si", hkl=[(1, 1, 1), (4, 0, 0)]).reflections
+    assert [ok.as_dict(), last.as_dict()] == [x.as_dict() for x in alone]
+    with pytest.raises(zyt.ZytError) as e:
+        zyt.calc("Si", hkl=[(1, 1, 1), (20, 0, 0)], strict=True)
+    assert e.value.code == 5 and e.value.lines[0] == "W A R N I N G :"
+    with pytest.raises(zyt.ZytError):
+        zyt.calc("Si", hkl=(20, 0, 0))
+
+
+def test_forbidden_reflections_and_phases():
+    f = zyt.calc("Si", hkl="2 0 0").reflections[0]
+    assert f.forbidden and f.xrh_phase is None and f.sigma["darwin_width_urad"] is None
+    f = zyt.calc("Sapphire", hkl=(0, 0, 0, 3)).reflections[0]
+    assert f.forbidden and f.xrh_mod > 0 and f.xrh_phase is None
+    # The library gives -1 here; pi reads 1.
+    f = zyt.calc("Quartz", hkl=(-3, 3, -2), wave=0.7).reflections[0]
+    assert f.xrh_phase == 1.0
+    assert zyt.phase_over_pi(-1.0) == 1.0 and math.copysign(1, zyt.phase_over_pi(-0.0)) == 1
+
+
+def test_energy_is_converted_with_the_current_hc_and_echoed():
+    r = zyt.calc("GaAs", hkl=(0, 0, 4), energy=10.35)
+    assert r.energy == 10.35 and r.wavelength == f32(zyt.HC / 10.35)
+    by_wave = zyt.calc("GaAs", hkl=(0, 0, 4), wave=zyt.HC / 10.35)
+    assert r.reflections[0].bragg_angle == by_wave.reflections[0].bragg_angle
+    with pytest.warns(zyt.ZytWarning, match="outside the 4-40 keV band"):
+        r = zyt.calc("Si", energy=2.0)
+    assert r.warnings == ["outside the 4-40 keV band of the atom data: values are extrapolated"]
+    for kw in ({"energy": 0.05}, {"energy": 2000.0}, {"wave": 200.0}):
+        with pytest.raises(ValueError, match="beyond the atom data"):
+            zyt.calc("Si", **kw)
+    with pytest.raises(ValueError, match="beyond the atom data"):
+        zyt.scan("Si", energies=[5.0, 0.05])
+
+
+def test_scan_darwin_width_is_that_of_calc():
+    s = zyt.scan("Si", hkl=[(4, 0, 0), (1, 1, 1)], energies=[8.0, 10.0], asym=2.0)
+    one = zyt.calc("Si", hkl=[(4, 0, 0), (1, 1, 1)], energy=10.0, asym=2.0).reflections
+    assert s.darwin_width_sigma_urad[1][0] == one[0].sigma["darwin_width_urad"]
+    assert s.darwin_width_pi_urad[1][1] == one[1].pi["darwin_width_urad"]
+    assert all(-1 < p <= 1 for row in s.xrh_phase for p in row)

@@ -23,17 +23,30 @@ Where the libraries and data are found: see zyt._native (ZYT_LIB_DIR,
 ZYT_DATA_DIR, ZYT).
 """
 
+import ctypes
 import math
 import warnings
 
 from . import _native
 from ._native import CODE_LEN, ELEM_LEN, LINE_LEN, MAX_COMP, data_dir, lib_dir
 
-__all__ = ["calc", "list_names", "scan", "symmetry_name", "d_spacing", "Result",
-           "Reflection", "ScanResult", "ZytError", "ZytWarning", "HC", "data_dir", "lib_dir"]
+__all__ = ["calc", "list_names", "scan", "symmetry_name", "d_spacing", "phase_over_pi", "Result",
+           "Reflection", "ScanResult", "ZytError", "ZytWarning", "HC", "LIBRARY_HC",
+           "BAND_KEV", "data_dir", "lib_dir"]
 
-#: hc in keV Angstrom, as the library converts energy and wavelength.
-HC = 12.3981
+#: hc in keV Angstrom, the current exact value: a given energy becomes the
+#: wavelength HC / energy before the library sees it.
+HC = 12.398419843320026
+#: hc as the library converts internally (edge energies, dispersion): 26 ppm less.
+LIBRARY_HC = 12.3981
+#: The band the atom data were fitted and checked for (docs/data-accuracy.md).
+BAND_KEV = (4.0, 40.0)
+#: Outside these the module refuses to compute.
+MIN_KEV, MAX_KEV = 0.1, 1000.0
+#: |xrh| below this fraction of |xr0|: a forbidden reflection.
+FORBIDDEN_RATIO = 1e-6
+_ARCSEC = 180 * 3600 / math.pi
+_FORBIDDEN_TEXT = "forbidden (structure factor \u2248 0)"
 
 DEFAULT_CODE = "Si"
 DEFAULT_LINE = "Cu-Ka1"
@@ -46,6 +59,7 @@ _MODE_NEW = 0
 _MODE_NEW_WAVE = 3
 _MODE_SAME_WAVE = 5
 _NO_REFLECTION = 5
+_ZERO_INDICES = 1
 
 
 class ZytError(Exception):
@@ -101,24 +115,107 @@ def d_spacing(lattice, hkl):
     return 1 / math.sqrt(s) if s > 0 else None
 
 
+def phase_over_pi(p):
+    """A phase/pi brought into (-1, 1]: pi is 1, never -1; zero never -0."""
+    if not math.isfinite(p):
+        return p
+    if p <= -1 or p > 1:
+        p = 1.0
+    return 0.0 if p == 0 else p
+
+
+def is_forbidden(xrh_mod, xr0):
+    return xrh_mod == 0 or xrh_mod < FORBIDDEN_RATIO * abs(xr0)
+
+
+def _polarisation(c, chih, xrh, wave, gamma0, gammah, abs_b, sin2t, tan_t, energy):
+    p = {"darwin_width_urad": None, "darwin_width_arcsec": None, "extinction_length_um": None,
+         "resolution_dE_over_E": None, "resolution_dE_eV": None}
+    if not c > 0:
+        return p
+    w = 2 * c * chih / (math.sqrt(abs_b) * abs(sin2t))
+    p["darwin_width_urad"] = w * 1e6
+    p["darwin_width_arcsec"] = w * _ARCSEC
+    p["extinction_length_um"] = (wave * math.sqrt(abs(gamma0 * gammah)) / (math.pi * c * xrh)
+                                 * 1e-4)
+    if tan_t > 0 and math.isfinite(tan_t):
+        p["resolution_dE_over_E"] = w / tan_t
+        p["resolution_dE_eV"] = w / tan_t * energy * 1e3
+    return p
+
+
 class Reflection:
     """One reflection's outputs: Bragg angle (degrees), d-spacing (Angstrom),
-    moduli and phases/pi of xrh and of the dipole and quadrupole xih, and
-    |xih/xrh| (dipole part)."""
+    moduli and phases/pi (in (-1, 1]) of xrh and of the dipole and quadrupole
+    xih, and |xih/xrh| (dipole part); `forbidden` when |xrh| is below 1e-6 of
+    |xr0| (no phases, no widths then). The dynamical-theory quantities of
+    the Bragg case, for the asymmetry angle of the request: asymmetry_factor
+    b, refraction_shift_urad / _arcsec of the centre, corrected_bragg_angle
+    (degrees), and per polarisation (`sigma`, `pi`: dicts) the Darwin width
+    darwin_width_urad / _arcsec, extinction_length_um, resolution_dE_over_E
+    and resolution_dE_eV. A reflection that could not be computed has
+    `error` (a plain reason), `ierr` and `messages` (the library's lines)
+    and None elsewhere."""
 
-    __slots__ = ("hkl", "bragg_angle", "d_spacing", "xrh_mod", "xrh_phase", "xid_mod",
-                 "xid_phase", "xiq_mod", "xiq_phase", "xih_over_xrh")
+    _POL = ("sigma", "pi")
+    __slots__ = ("hkl", "d_spacing", "bragg_angle", "xrh_mod", "xrh_phase", "xid_mod",
+                 "xid_phase", "xiq_mod", "xiq_phase", "xih_over_xrh", "forbidden",
+                 "asymmetry_factor", "refraction_shift_urad", "refraction_shift_arcsec",
+                 "corrected_bragg_angle", "sigma", "pi", "error", "ierr", "lambda_over_2d",
+                 "messages")
 
-    def __init__(self, hkl, out, lattice):
+    def __init__(self, hkl, out, lattice, *, xr0=0.0, wave=0.0, energy=0.0, asym=0.0,
+                 amorphous=False, error=None, ierr=0, messages=(), lambda_over_2d=None):
         self.hkl = tuple(hkl)
-        (self.bragg_angle, self.xrh_mod, self.xid_mod, self.xiq_mod, self.xrh_phase,
-         self.xid_phase, self.xiq_phase) = out
         self.d_spacing = d_spacing(lattice, hkl)
-        self.xih_over_xrh = self.xid_mod / self.xrh_mod if self.xrh_mod != 0 else None
+        self.error, self.ierr, self.messages = error, ierr, list(messages)
+        self.lambda_over_2d = lambda_over_2d
+        for k in self.__slots__[2:17]:
+            setattr(self, k, None)
+        self.sigma = _polarisation(0, 0, 0, 0, 0, 0, 1, 1, 1, 0)
+        self.pi = dict(self.sigma)
+        if error is not None:
+            return
+        qb, xrh, xid, xiq, prh, pid, piq = out
+        self.bragg_angle = qb
+        if amorphous:
+            return
+        self.xrh_mod, self.xid_mod, self.xiq_mod = xrh, xid, xiq
+        self.forbidden = is_forbidden(xrh, xr0)
+        if not self.forbidden:
+            self.xrh_phase, self.xid_phase, self.xiq_phase = (
+                phase_over_pi(prh), phase_over_pi(pid), phase_over_pi(piq))
+            self.xih_over_xrh = xid / xrh if xrh != 0 else None
+        # The library gives 90 degrees near backscattering, where the
+        # two-beam formulas diverge.
+        if not (0 < qb < 90 and wave > 0 and abs(asym) < qb):
+            return
+        theta = qb * (math.pi / 180)
+        alpha = asym * (math.pi / 180)
+        gamma0, gammah = math.sin(theta - alpha), -math.sin(theta + alpha)
+        sin2t = math.sin(2 * theta)
+        b = gamma0 / gammah
+        self.asymmetry_factor = b
+        if self.forbidden:
+            return
+        shift = -xr0 * (1 + 1 / abs(b)) / (2 * sin2t)
+        self.refraction_shift_urad = shift * 1e6
+        self.refraction_shift_arcsec = shift * _ARCSEC
+        self.corrected_bragg_angle = qb + shift / (math.pi / 180)
+        chih = math.sqrt(xrh * xrh + xid * xid)
+        tan_t = math.tan(theta)
+        for name, c in (("sigma", 1.0), ("pi", abs(math.cos(2 * theta)))):
+            setattr(self, name, _polarisation(c, chih, xrh, wave, gamma0, gammah, abs(b), sin2t,
+                                              tan_t, energy))
+
+    @property
+    def ok(self):
+        return self.error is None
 
     def as_dict(self):
         d = {k: getattr(self, k) for k in self.__slots__}
         d["hkl"] = list(self.hkl)
+        d["sigma"], d["pi"] = dict(self.sigma), dict(self.pi)
         return d
 
     def __repr__(self):
@@ -129,14 +226,17 @@ class Reflection:
 class Result:
     """Every output of one request, and what users derive from them:
     delta = -xr0/2, beta = xi0/2, the critical angle sqrt(-xr0) in radians,
-    the absorption length lambda / (2 pi xi0) in micrometres."""
+    the photoabsorption length lambda / (2 pi xi0) in micrometres (no Compton
+    or Rayleigh part: the atom data hold none). `energy` is the energy as
+    asked, else HC / wavelength; `warnings` the module's own warning lines
+    (an energy outside BAND_KEV)."""
 
     _KEYS = ("code", "symmetry", "symmetry_name", "components", "lattice", "density",
              "poisson", "line", "wavelength", "energy", "edge_energy", "edge_element", "mode",
-             "xr0", "xi0", "delta", "beta", "critical_angle_rad", "absorption_length_um",
-             "reflections", "messages", "ierr")
+             "xr0", "xi0", "delta", "beta", "critical_angle_rad", "photoabsorption_length_um",
+             "asymmetry_angle", "reflections", "messages", "warnings", "ierr")
 
-    def __init__(self, call):
+    def __init__(self, call, rows=None, energy=None, asym=0.0, messages=None, ierr=0):
         self.code = _native.get_text(call.code.raw)
         self.symmetry = call.symmetry.value
         self.symmetry_name = symmetry_name(self.symmetry)
@@ -148,7 +248,9 @@ class Result:
         self.poisson = call.poisson.value
         self.line = _native.get_text(call.line.raw)
         self.wavelength = call.wave.value
-        self.energy = HC / self.wavelength if self.wavelength > 0 else 0.0
+        self.energy = (float(energy) if energy is not None
+                       else HC / self.wavelength if self.wavelength > 0 else 0.0)
+        self.asymmetry_angle = float(asym)
         self.edge_energy = call.edge_e.value
         self.edge_element = _native.get_text(call.edge_elem.raw)
         self.mode = call.mode.value
@@ -157,12 +259,33 @@ class Result:
         self.delta = 0.0 - self.xr0 / 2  # 0, not -0, for a blank result
         self.beta = self.xi0 / 2
         self.critical_angle_rad = math.sqrt(-self.xr0) if self.xr0 < 0 else None
-        self.absorption_length_um = (self.wavelength / (2 * math.pi * self.xi0) * 1e-4
-                                     if self.xi0 > 0 and self.wavelength > 0 else None)
-        self.reflections = [Reflection(h, out, self.lattice)
-                            for h, out in zip(call.hkl, call.reflex)]
-        self.messages = call.messages()
-        self.ierr = call.ierr.value
+        self.photoabsorption_length_um = (self.wavelength / (2 * math.pi * self.xi0) * 1e-4
+                                          if self.xi0 > 0 and self.wavelength > 0 else None)
+        if rows is None:
+            rows = [{"ok": True, "out": out} for out in call.reflex]
+        self.reflections = []
+        for h, row in zip(call.hkl, rows):
+            if row["ok"]:
+                self.reflections.append(Reflection(
+                    h, row["out"], self.lattice, xr0=self.xr0, wave=self.wavelength,
+                    energy=self.energy, asym=asym, amorphous=self.symmetry == 8,
+                    messages=row.get("messages", ())))
+            else:
+                self.reflections.append(Reflection(
+                    h, None, self.lattice, error=row["error"], ierr=row["ierr"],
+                    messages=row["messages"], lambda_over_2d=row.get("lambda_over_2d")))
+        self.messages = call.messages() if messages is None else list(messages)
+        self.warnings = []
+        lo, hi = BAND_KEV
+        if not lo <= self.energy <= hi:
+            self.warnings.append(f"outside the {lo:g}-{hi:g} keV band of the atom data: "
+                                 "values are extrapolated")
+        self.ierr = ierr
+
+    @property
+    def absorption_length_um(self):
+        """The photoabsorption length (the old name)."""
+        return self.photoabsorption_length_um
 
     @property
     def components(self):
@@ -196,7 +319,9 @@ def _hkl_list(hkl):
     out = []
     for m in items:
         if isinstance(m, str):
-            m = [int(x) for x in m.split(",")] if "," in m else [int(x) for x in m]
+            # "4,0,0", "4 0 0" as the page takes them, or "400".
+            parts = m.split(",") if "," in m else m.split() if m.strip().count(" ") else list(m)
+            m = [int(x) for x in parts]
         m = [int(x) for x in m]
         if len(m) == 4:
             if m[2] != -(m[0] + m[1]):
@@ -274,6 +399,18 @@ def _set_wave(c, line, wave, energy):
         c.wave.value = 0.0
     if (wave is not None or energy is not None) and not c.wave.value > 0:
         raise ValueError("the wavelength must be a positive number")
+    if wave is not None or energy is not None:
+        kev = float(energy) if energy is not None else HC / float(wave)
+        _check_energy(kev, "energy" if energy is not None else "wave")
+
+
+def _check_energy(kev, what):
+    if not kev >= MIN_KEV:
+        raise ValueError(f"{what}: the energy {kev:g} keV lies below {MIN_KEV:g} keV, "
+                         "beyond the atom data")
+    if not kev <= MAX_KEV:
+        raise ValueError(f"{what}: the energy {kev:g} keV lies above {MAX_KEV:g} keV, "
+                         "beyond the atom data")
 
 
 def _warn(lines, context=""):
@@ -282,8 +419,71 @@ def _warn(lines, context=""):
         warnings.warn(ZytWarning(head + "\n".join(lines)), stacklevel=3)
 
 
+def _blank_messages(c):
+    ctypes.memset(c.msg, ord(" "), len(c.msg.raw))
+
+
+def _reflex_reason(ierr, lambda_over_2d):
+    if ierr == _ZERO_INDICES:
+        return "the zero order, not a reflection: h, k and l are all 0"
+    if ierr == _NO_REFLECTION and lambda_over_2d is not None and lambda_over_2d > 1:
+        return f"does not exist at this wavelength (\u03bb/2d = {lambda_over_2d:.6f})"
+    return f"failed, error code {ierr}"
+
+
+def _compute(c, asym):
+    """The material once, then its reflections with the material kept (mode
+    5), one by one when one of them fails; all under the library's lock.
+    Returns (rows, messages); c holds the material's outputs."""
+    hkls = c.hkl
+    rows = []
+    with _native.calc_lock:
+        c.hkl = []
+        c.invoke()
+        c.hkl = hkls
+        messages = c.messages()
+        if c.ierr.value != 0 or not hkls:
+            c.reflex = [(0.0,) * 7 for _ in hkls]
+            return rows, messages
+        a = c.copy()
+        a.mode.value = _MODE_SAME_WAVE
+        _blank_messages(a)
+        a.invoke()
+        if a.ierr.value == 0:
+            rows = [{"ok": True, "out": out} for out in a.reflex]
+            more = a.messages()
+            if more and more != messages:
+                messages = messages + more
+        else:
+            for m in hkls:
+                one = c.copy()
+                one.mode.value = _MODE_SAME_WAVE
+                one.hkl = [m]
+                _blank_messages(one)
+                one.invoke()
+                lines = one.messages()
+                if one.ierr.value == 0:
+                    rows.append({"ok": True, "out": one.reflex[0],
+                                 "messages": [] if lines == messages else lines})
+                    continue
+                d = d_spacing(tuple(c.lattice), m)
+                l2d = c.wave.value / (2 * d) if d and c.wave.value > 0 else None
+                rows.append({"ok": False, "ierr": one.ierr.value, "messages": lines,
+                             "lambda_over_2d": l2d,
+                             "error": _reflex_reason(one.ierr.value, l2d)})
+    c.reflex = [r["out"] if r["ok"] else (0.0,) * 7 for r in rows]
+    if asym:
+        for r in rows:
+            if r["ok"] and not abs(asym) < r["out"][0]:
+                r.update(ok=False, ierr=0, messages=[], error=(
+                    f"the asymmetry angle {asym:g} degrees is not smaller than the Bragg "
+                    f"angle {r['out'][0]:g} degrees"))
+    return rows, messages
+
+
 def calc(code=None, hkl=None, *, line=None, wave=None, energy=None, rho=0.0, lattice=None,
-         symmetry=0, poisson=0.0, elem=None, atoms=None, occup=None, mode=0):
+         symmetry=0, poisson=0.0, elem=None, atoms=None, occup=None, mode=0, asym=0.0,
+         strict=False):
     """One request of the calculation library.
 
     code     structure code, element or chemical formula (default Si)
@@ -298,17 +498,36 @@ def calc(code=None, hkl=None, *, line=None, wave=None, energy=None, rho=0.0, lat
     mode     request mode -1..5 (experts). Modes 3 to 5 continue the material
              (and 5 the wavelength) of the process's previous request, whatever
              thread made it; a process's first request has nothing to continue.
+    asym     asymmetry angle in degrees between the reflecting planes and the
+             surface (Bragg case; 0 symmetric) for the dynamical quantities
+    strict   raise when any reflection cannot be computed; otherwise only
+             when none of those asked for can (the others carry `error`)
     """
     c = _material_call(code, hkl, rho, lattice, symmetry, poisson, elem, atoms, occup)
     _set_wave(c, line, wave, energy)
     if not -1 <= int(mode) <= 5:
         raise ValueError("mode must lie in -1..5")
     c.mode.value = int(mode)
-    c.invoke()
+    asym = _finite(asym, "asym")
+    if not abs(asym) < 90:
+        raise ValueError("asym: the asymmetry angle must lie between -90 and 90 degrees")
+    rows, messages = _compute(c, asym)
     if c.ierr.value != 0:
-        raise ZytError(c.ierr.value, c.messages())
-    result = Result(c)
+        raise ZytError(c.ierr.value, messages)
+    failed = [r for r in rows if not r["ok"]]
+    ok = not rows or (not failed if strict else len(failed) < len(rows))
+    if not ok:
+        first = failed[0]
+        hkl0 = c.hkl[rows.index(first)]
+        raise ZytError(first["ierr"] or 1, first["messages"],
+                       f"reflection {hkl0}: {first['error']}")
+    result = Result(c, rows, energy=energy, asym=asym, messages=messages)
     _warn(result.messages)
+    for w in result.warnings:
+        _warn([w])
+    for r in result.reflections:
+        if not r.ok:
+            _warn([r.error], f"reflection {r.hkl}")
     return result
 
 
@@ -325,14 +544,16 @@ class ScanResult:
     """A scan: per point energy (keV), wavelength (Angstrom), xr0, xi0, delta,
     beta, edge_energy, edge_element; per point and reflection (columns in the
     order of `hkl`) bragg_angle, xrh_mod, xrh_phase, xid_mod, xid_phase,
-    xiq_mod, xiq_phase, NaN where the reflection does not exist. Arrays are
-    numpy arrays when numpy is installed, else lists."""
+    xiq_mod, xiq_phase (phases in (-1, 1]), darwin_width_sigma_urad,
+    darwin_width_pi_urad (for the scan's asymmetry angle), NaN where the
+    reflection does not exist. Arrays are numpy arrays when numpy is
+    installed, else lists."""
 
     POINT = ("energy", "wavelength", "xr0", "xi0", "delta", "beta", "edge_energy")
     REFLEX = ("bragg_angle", "xrh_mod", "xrh_phase", "xid_mod", "xid_phase", "xiq_mod",
               "xiq_phase")
 
-    def __init__(self, hkl, points, reflex, edge_element):
+    def __init__(self, hkl, points, reflex, edge_element, asym=0.0):
         self.hkl = list(hkl)
         self.edge_element = edge_element
         try:
@@ -345,29 +566,59 @@ class ScanResult:
         # reflex[point][reflection] is a 7-tuple or None.
         order = (0, 1, 4, 2, 5, 3, 6)  # library order: qb, xrh, xid, xiq, phases
         for k, name in enumerate(self.REFLEX):
-            rows = [[math.nan if r is None else r[order[k]] for r in row] for row in reflex]
+            phase = name.endswith("_phase")
+            rows = [[math.nan if r is None else phase_over_pi(r[order[k]]) if phase
+                     else r[order[k]] for r in row] for row in reflex]
             setattr(self, name, conv(rows))
+        for pol in ("sigma", "pi"):
+            rows = []
+            for p, row in zip(points, reflex):
+                cells = []
+                for h, r in zip(self.hkl, row):
+                    w = None
+                    if r is not None:
+                        f = Reflection(h, r, (0.0,) * 6, xr0=p[2], wave=p[1], energy=p[0],
+                                       asym=asym)
+                        w = getattr(f, pol)["darwin_width_urad"]
+                    cells.append(math.nan if w is None else w)
+                rows.append(cells)
+            setattr(self, f"darwin_width_{pol}_urad", conv(rows))
 
     def __len__(self):
         return len(self.edge_element)
 
 
 def scan(code=None, hkl=None, *, energies=None, waves=None, rho=0.0, lattice=None,
-         symmetry=0, poisson=0.0, elem=None, atoms=None, occup=None):
+         symmetry=0, poisson=0.0, elem=None, atoms=None, occup=None, asym=0.0):
     """One material over a sequence of energies (keV) or wavelengths
     (Angstrom): request mode 0 at the first point, then mode 3 (same
-    material, new wavelength). Material arguments as for calc()."""
+    material, new wavelength). Material arguments as for calc(); asym the
+    asymmetry angle (degrees) of the Darwin widths."""
     if (energies is None) == (waves is None):
         raise ValueError("give either energies (keV) or waves (Angstrom)")
     xs = [float(x) for x in (energies if energies is not None else waves)]
+    asym = _finite(asym, "asym")
+    if not abs(asym) < 90:
+        raise ValueError("asym: the asymmetry angle must lie between -90 and 90 degrees")
+    lo, hi = BAND_KEV
+    for x in xs:
+        kev = x if energies is not None else HC / _finite(x, "wave", positive=True)
+        _check_energy(_finite(kev, "energy", positive=True),
+                      "energy" if energies is not None else "wave")
+    for x in xs:
+        kev = x if energies is not None else HC / x
+        if not lo <= kev <= hi:
+            _warn([f"outside the {lo:g}-{hi:g} keV band of the atom data: values are "
+                   "extrapolated"], f"scan at {x:g} {'keV' if energies is not None else 'Angstrom'}")
+            break
     base = _material_call(code, hkl, rho, lattice, symmetry, poisson, elem, atoms, occup)
     # Every point after the first continues the material of the point before
     # (mode 3): no other thread's request may run in between.
     with _native.calc_lock:
-        return _scan_points(base, xs, energies is not None)
+        return _scan_points(base, xs, energies is not None, asym)
 
 
-def _scan_points(base, xs, by_energy):
+def _scan_points(base, xs, by_energy, asym):
     hkls = base.hkl
     points, reflex, edges = [], [], []
     seen = set()
@@ -398,7 +649,7 @@ def _scan_points(base, xs, by_energy):
         edges.append(_native.get_text(c.edge_elem.raw))
         reflex.append(row)
         prev = c
-    return ScanResult(hkls, points, reflex, edges)
+    return ScanResult(hkls, points, reflex, edges, asym)
 
 
 def _scan_reflections(base, where, seen):

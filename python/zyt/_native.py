@@ -30,7 +30,8 @@ _START_DIR = Path.cwd()
 
 # The libraries are not re-entrant: one call at a time per library. The
 # calculation lock is re-entrant because an operation of several calls (a
-# scan continues each point from the one before) holds it around all of them.
+# scan continues each point from the one before; a calc computes the
+# material, then its reflections) holds it around all of them.
 calc_lock = threading.RLock()
 list_lock = threading.Lock()
 

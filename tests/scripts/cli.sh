@@ -90,6 +90,9 @@ PYEOF
 --code KTP --hkl 2,0,0 --wave 1.2|"KTP", hkl=(2, 0, 0), wave=1.2
 --code H2O --rho 1|"H2O", rho=1.0
 --code Si --occup 50 --lattice 5.5 --hkl 1,1,1|"Si", occup=[50], lattice=[5.5], hkl=(1, 1, 1)
+--code Si --hkl 1,1,1 --hkl 20,0,0 --hkl 2,0,0 --energy 8.048 --asym 3|"Si", hkl=[(1, 1, 1), (20, 0, 0), (2, 0, 0)], energy=8.048, asym=3
+--code H2O --rho 1 --hkl 1,1,1 --energy 2|"H2O", rho=1.0, hkl=(1, 1, 1), energy=2
+--code Quartz --hkl=-3,3,-2 --hkl 1,0,-1,1 --wave 0.7|"Quartz", hkl=[(-3, 3, -2), (1, 0, 1)], wave=0.7
 EOF2
 fi
 
@@ -97,7 +100,8 @@ fi
 run formula calc --code H2O
 [ "$(rc formula)" -ne 0 ] || fail "formula without density: status 0"
 [ -s formula.out ] && fail "formula: stdout not empty"
-printf '%s\n' "The folowing structure parameters are required:" "Density" \
+printf '%s\n' "zyt: a chemical formula needs its density (g/cm^3)" \
+  "The folowing structure parameters are required:" "Density" \
   "zyt: input incomplete, error code -2" | cmp -s - formula.err \
   || fail "formula: stderr is: $(cat formula.err)"
 
@@ -106,10 +110,13 @@ expect_rc absent 1
 "$PY" - absent.err <<'PYEOF' || fail "absent reflection: stderr is: $(cat absent.err)"
 import sys
 lines = open(sys.argv[1]).read().split("\n")
+# The plain reason first, then the library's lines as they stand.
+assert lines[0] == "zyt: reflection (20 0 0): does not exist at this wavelength (\u03bb/2d = 2.836663)", lines
+lines = lines[1:]
 assert lines[0] == "W A R N I N G :", lines
 assert lines[1] == "", lines            # blank line inside the block kept
 assert lines[2] == "Reflex (20 0 0) does not exist for this wavelength:", lines
-assert lines[3].startswith("wave/2d=") and not lines[3].endswith(" "), lines
+assert lines[3] == "wave/2d=  2.836663 > 1.", lines
 assert lines[4] == "zyt: failed, error code 5", lines   # trailing blank line dropped
 PYEOF
 
@@ -131,8 +138,9 @@ err = open(sys.argv[1]).read().split("\n")
 assert err[0] == "zyt: warning:", err
 assert err[1].startswith("CROSEC: too long wave for element <As"), err
 messages = json.load(open(sys.argv[2]))["messages"]
-assert messages == err[1:-1], (messages, err)
-assert open(sys.argv[3]).read().split("\n")[1:-1] == messages
+band = "zyt: warning: outside the 4-40 keV band of the atom data: values are extrapolated"
+assert messages == err[1:-2] and err[-2] == band, (messages, err)
+assert open(sys.argv[3]).read().split("\n")[1:-2] == messages
 PYEOF
 
 # --- bad options: a usage line, status 2, never a crash ---------------------

@@ -31,11 +31,12 @@ unchanged() {
 run nocode scan --code Nope --from 5 --to 10 --points 3 --out kept.csv
 expect_rc nocode 1
 unchanged "unknown material"
-# The first points compute, a later one has no finite result.
+# A range beyond what the atom data reach is refused before any point
+# (inside 0.1-1000 keV no point fails after the first).
 run midway scan --code Si --wave-from 1e-30 --wave-to 1e-36 --points 4 --out kept.csv
-expect_rc midway 1
-expect_err_line midway "Result xi0 is not a finite number: +Inf"
-unchanged "scan failing midway"
+expect_rc midway 2
+expect_err_line midway "zyt: scan: the energy 1.23984e+31 keV lies above 1000 keV, beyond the atom data"
+unchanged "scan refused for its range"
 # A file size limit makes the writes fail part way (the signal ignored, so
 # the write reports the error instead of ending the program).
 bash -c 'trap "" XFSZ; ulimit -f 1; exec "$0" scan --code Si --hkl 4,0,0 --from 5 --to 30 --points 400 --out kept.csv' \
@@ -84,9 +85,8 @@ run tinyenergy calc --energy 1e-45
 expect_rc tinyenergy 2
 expect_err_line tinyenergy "zyt: --energy: too small"
 run tinywave calc --wave 1e-45
-expect_rc tinywave 1
-expect_err_line tinywave "zyt: the wavelength is outside what the database can compute"
-expect_err_line tinywave "zyt: failed, error code 5"
+expect_rc tinywave 2
+expect_err_line tinywave "zyt: --wave: the energy 1.23984e+46 keV lies above 1000 keV, beyond the atom data"
 
 if [ $FAILS -ne 0 ]; then
   echo "$FAILS check(s) failed"

@@ -6,7 +6,8 @@
                              of the published density on its first data line
   db_checks.py layout SRC    coord.zyt, wave.zyt and group.zyt follow the
                              record layouts that the readers and the lister's
-                             detailed scan accept, and every entry is complete
+                             detailed scan accept, every entry is complete
+                             and docs/materials.md lists it
 
 Only the standard library is used, so the checks run wherever Python does.
 """
@@ -178,14 +179,25 @@ def check_layout(src):
             if "".join(a + b for a, b in toks) != e["code"] or \
                     any(a not in weights for a, _ in toks):
                 fail(f"{e['code']}: code is no formula of known elements")
-        # two atoms on one spot mean a bad expansion
-        allpos = [p for c in e["comps"] for p in c["xyz"]]
-        for i, p in enumerate(allpos):
-            if any(same_position(p, q) for q in allpos[:i]):
+        # Atoms on one spot mean a bad expansion, unless they share a mixed
+        # site (fractions adding up to at most 1) or are a hydroxyl hydrogen
+        # that the source puts on its oxygen.
+        allpos = [(p, c["occ"], c["elem"]) for c in e["comps"] for p in c["xyz"]]
+        for i, (p, occ, elem) in enumerate(allpos):
+            here = [(o, el) for q, o, el in allpos[:i] if same_position(p, q)]
+            if elem == "H" and all(el == "O" for _, el in here):
+                continue
+            if here and occ + sum(o for o, _ in here) > 1 + 1e-4:
                 fail(f"{e['code']}: two atoms at {p}")
                 break
     if amorphous < 10:
         fail(f"only {amorphous} amorphous materials")
+    # the list of materials in the docs names every entry
+    doc = os.path.join(src, "docs", "materials.md")
+    listed = set(re.findall(r"^\| (\S+) \|", open(doc, encoding="utf-8").read(), re.M))
+    missing = [c for c in codes if c not in listed]
+    if missing:
+        fail(f"docs/materials.md does not list {missing}")
 
     wave = [ln for ln in read_lines(os.path.join(src, "data", "wave.zyt"))
             if ln.startswith("#")]

@@ -90,7 +90,7 @@ def load(build):
     return lib, lst
 
 
-def calc(lib, code, hkls, line_name="Cu-Ka1"):
+def calc(lib, code, hkls, line_name="Cu-Ka1", mode=1):
     n = len(hkls)
     F, I = C.c_float, C.c_int
     farr = lambda m: (F * max(m, 1))()  # noqa: E731
@@ -101,7 +101,7 @@ def calc(lib, code, hkls, line_name="Cu-Ka1"):
     ih = (I * max(n, 1))(*[h[0] for h in hkls])
     ik = (I * max(n, 1))(*[h[1] for h in hkls])
     il = (I * max(n, 1))(*[h[2] for h in hkls])
-    sym, mode = I(0), I(1)
+    sym, mode = I(0), I(mode)
     qb, xr0, xi0 = farr(n), F(), F()
     out = [farr(n) for _ in range(6)]
     ncomp = I(0)

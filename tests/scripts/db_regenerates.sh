@@ -5,7 +5,7 @@
 set -eu
 src=$1
 . "$src/tests/scripts/common/regenerates.bash"
-needs_python 'gemmi, xraylib, xraydb' 'python3-gemmi, python3-xraylib or python3-xraydb'
+needs_python 'gemmi, xraylib, xraydb, ase' 'python3-gemmi, python3-xraylib, python3-xraydb or python3-ase'
 status=0
 for gen in coord wave group; do
     regenerates "$gen" || status=1

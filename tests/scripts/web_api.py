@@ -129,6 +129,12 @@ CASES = [  # (body, the same request as zyt calc options)
     ({"code": "H2O"}, ["--code", "H2O"]),
     ({"code": "Si", "hkl": [[9, 9, 9]], "line": "Cr-Ka1"}, ["--code", "Si", "--hkl", "9,9,9", "--line", "Cr-Ka1"]),
     ({"code": "Si", "line": "Xx-Ka9"}, ["--code", "Si", "--line", "Xx-Ka9"]),
+    ({"code": "Sii"}, ["--code", "Sii"]),
+    # One reflection that cannot exist does not sink the other; an
+    # asymmetric cut; the energy as asked.
+    ({"code": "Si", "hkl": [[1, 1, 1], [20, 0, 0], "2 0 0"], "energy": 8.048, "asym": 2},
+     ["--code", "Si", "--hkl", "1,1,1", "--hkl", "20,0,0", "--hkl", "2 0 0", "--energy", "8.048",
+      "--asym", "2"]),
 ]
 EXPECTED = []
 for body, args in CASES:
@@ -159,6 +165,10 @@ BAD_CALC = [  # bodies that never reach the library
     (None, {"wave": 0}),
     (None, {"wave": "1.5"}),
     (None, {"energy": 1e39}),
+    (None, {"energy": 0.05}),
+    (None, {"wave": 200}),
+    (None, {"asym": 90}),
+    (None, {"asym": "5"}),
     (None, {"rho": -1}),
     (None, {"rho": True}),
     (None, {"hkl": [[1, 2]]}),
@@ -240,6 +250,15 @@ if got and None not in got["reflections"][0]["xrh_mod"]:
     fail("Si 400 from 1 keV: no point without the reflection")
 if got and not any(e == 1.839 and el == "Si" for e, el in zip(got["edge_energy"], got["edge_element"])):
     fail("Si from 1 to 10 keV: the K edge is not the nearest edge anywhere")
+# The Darwin width along a scan is the one of calc at that energy.
+status, _, got = request("/api/scan", {"code": "Si", "hkl": [[4, 0, 0]], "from": 10, "to": 12,
+                                       "points": 3, "asym": 3})
+rc, out = cli("calc", "--json", "--code", "Si", "--hkl", "4,0,0", "--energy", "11", "--asym", "3")
+one = json.loads(out)["reflections"][0]
+if status != 200 or got["reflections"][0]["darwin_width_sigma_urad"][1] != one["sigma"]["darwin_width_urad"] \
+        or got["reflections"][0]["darwin_width_pi_urad"][1] != one["pi"]["darwin_width_urad"] \
+        or got["energy"] != [10, 11, 12]:
+    fail(f"scan Darwin width: {status} {str(got)[:300]}")
 same_scan({"code": "GaAs", "wave_from": 1.2, "wave_to": 1.0, "points": 5},
           ["--code", "GaAs", "--wave-from", "1.2", "--wave-to", "1.0", "--points", "5"])
 status, _, got = request("/api/scan", {"code": "Xx", "from": 5, "to": 6, "points": 3})

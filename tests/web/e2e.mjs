@@ -75,6 +75,9 @@ try {
     ['tr[data-hkl="4 0 0"] [data-field=xid_mod]', r.xid_mod, 6],
     ['tr[data-hkl="4 0 0"] [data-field=xiq_mod]', r.xiq_mod, 6],
     ['tr[data-hkl="4 0 0"] [data-field=xih_over_xrh]', r.xih_over_xrh, 6],
+    ['#dynamical tr[data-hkl="4 0 0"] [data-field=darwin_sigma_arcsec]', r.sigma.darwin_width_arcsec, 4],
+    ['#dynamical tr[data-hkl="4 0 0"] [data-field=corrected_bragg_angle]', r.corrected_bragg_angle, 8],
+    ['#dynamical tr[data-hkl="4 0 0"] [data-field=extinction_sigma_um]', r.sigma.extinction_length_um, 4],
   ];
   for (const [sel, want, digits] of values) {
     const text = await field(sel);
@@ -87,7 +90,9 @@ try {
   // Nothing wider than a laptop screen.
   const wide = await page.evaluate(() => {
     const doc = document.documentElement, table = document.getElementById("reflections-wrap");
-    return Math.max(doc.scrollWidth - doc.clientWidth, table.scrollWidth - table.clientWidth);
+    const dyn = document.getElementById("dynamical-wrap");
+    return Math.max(doc.scrollWidth - doc.clientWidth, table.scrollWidth - table.clientWidth,
+                    dyn.scrollWidth - dyn.clientWidth);
   });
   check(wide <= 0, `the page or its table scrolls sideways by ${wide}px`);
 
@@ -131,6 +136,13 @@ try {
   // Below about 4.6 keV the 400 reflection does not exist: its curve starts later.
   const xrh = curves.find((c) => c.name.startsWith("|xrh|"));
   check(xrh && xrh.segments > 50 && xrh.segments < 181, `|xrh| over 1-10 keV: ${JSON.stringify(xrh)}`);
+  // The Darwin width as a fourth curve, on its own axis.
+  await page.getByLabel("Darwin width", { exact: true }).check();
+  curves = await scan(5, 30, 50);
+  check(curves.length === 4 && curves[0].name.startsWith("Darwin σ (4 0 0)") && curves[0].segments === 50,
+        `Darwin curve: ${JSON.stringify(curves)}`);
+  check(await page.$$eval("#plot g.right-axis text", (t) => t.length) > 2, "no axis for the Darwin width");
+  await page.getByLabel("Darwin width", { exact: true }).uncheck();
   await page.hover("#plot", { position: { x: 500, y: 200 } });
   const readout = await page.textContent("#plot-readout");
   check(readout.includes("keV") && readout.includes("xi0 ="), `readout: ${readout}`);

@@ -4,10 +4,15 @@
 py=/usr/bin/python3
 
 # needs_python MODULES WHAT: ends the test as skipped (exit 0) unless the
-# Debian python imports MODULES ("a, b"); WHAT names their packages. Then
-# makes $tmp, the generators' output directory, removed at exit.
+# Debian python imports MODULES ("a, b"); WHAT names their packages. On CI
+# (CI=true) a missing package fails the test instead. Then makes $tmp, the
+# generators' output directory, removed at exit.
 needs_python() {
     if ! [ -x "$py" ] || ! "$py" -c "import $1" 2>/dev/null; then
+        if [ "${CI:-}" = true ]; then
+            echo "FAIL: $2 not installed"
+            exit 1
+        fi
         echo "SKIP: $2 not installed"
         exit 0
     fi

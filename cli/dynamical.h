@@ -1,0 +1,46 @@
+// What a beamline scientist reads off a reflection: the dynamical-theory
+// quantities of the Bragg case (symmetric, or an asymmetric cut), for both
+// polarisations, derived from the library's xr0, xrh and xih.
+#pragma once
+#include <optional>
+
+#include "zyt_call.h"
+
+namespace zytcli {
+
+// A reflection whose |xrh| is below this fraction of |xr0| is taken as
+// forbidden: its phase is noise and it reflects nothing.
+constexpr double kForbiddenRatio = 1e-6;
+
+bool IsForbidden(const ReflexOut& r, float xr0);
+
+// A phase/pi of the library brought into (-1, 1]: pi is 1, never -1, and
+// zero is never -0.
+float PhaseOverPi(float p);
+
+struct Polarisation {
+  std::optional<double> darwin_width;       // rad, full width in the incidence angle
+  std::optional<double> extinction_length;  // Angstrom
+  std::optional<double> resolution;         // dE/E
+  std::optional<double> resolution_ev;      // dE in eV
+};
+
+struct Dynamical {
+  double b = -1;                 // asymmetry factor, -1 for the symmetric case
+  double refraction_shift = 0;   // rad, of the reflection's centre
+  double corrected_angle = 0;    // degrees, Bragg angle + shift
+  Polarisation sigma, pi;
+};
+
+// Whether an asymmetry angle (degrees) leaves a Bragg-case geometry at the
+// Bragg angle theta_deg: |alpha| < theta.
+bool AsymmetryFits(double theta_deg, double asym_deg);
+
+// The quantities of one computed reflection at the Bragg angle theta_deg,
+// wavelength (Angstrom) and energy (keV), for an asymmetry angle alpha
+// (degrees, between the planes and the surface; 0 symmetric). Empty when
+// there is no Bragg-case geometry. A forbidden reflection gets no widths.
+std::optional<Dynamical> DeriveDynamical(const ReflexOut& r, float xr0, double wave,
+                                         double energy_kev, double asym_deg);
+
+}  // namespace zytcli
