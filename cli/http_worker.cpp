@@ -128,6 +128,9 @@ struct Worker {
   std::atomic<bool> wedged_answered{false};
   std::atomic<std::int64_t> wedged_since{0};
   std::atomic<bool> quiesced{false};
+  // While the daemon's thread waits for a computation it reads nothing:
+  // that time is not the clients' to answer for.
+  std::atomic<bool> computing{false};
 };
 
 Worker worker;
@@ -166,11 +169,26 @@ void ComputeLoop() {
 std::optional<ApiReply> Compute(std::function<ApiReply()> run) {
   auto job = std::make_shared<Job>();
   job->run = std::move(run);
-  std::unique_lock<std::mutex> hold(worker.job_lock);
-  worker.pending = job;
-  worker.job_posted.notify_one();
-  const auto limit = std::chrono::nanoseconds(Ns(worker.config->options.deadline));
-  if (!worker.job_done.wait_for(hold, limit, [&] { return job->done; })) return std::nullopt;
+  const std::int64_t start = SteadyNs();
+  worker.computing = true;
+  bool done = false;
+  {
+    std::unique_lock<std::mutex> hold(worker.job_lock);
+    worker.pending = job;
+    worker.job_posted.notify_one();
+    const auto limit = std::chrono::nanoseconds(Ns(worker.config->options.deadline));
+    done = worker.job_done.wait_for(hold, limit, [&] { return job->done; });
+  }
+  {
+    // The other connections' request timeouts resume where they stopped.
+    const std::int64_t waited = SteadyNs() - start;
+    std::lock_guard<std::mutex> hold(worker.connections_lock);
+    for (ConnectionState* s : worker.connections)
+      if (s->receiving) s->ready_ns += waited;
+    worker.computing = false;
+  }
+  if (!done) return std::nullopt;
+  std::lock_guard<std::mutex> hold(worker.job_lock);
   return std::move(job->reply);
 }
 
@@ -398,6 +416,7 @@ void CutSlowConnections() {
   const std::int64_t limit = Ns(worker.config->options.request_timeout);
   const std::int64_t now = SteadyNs();
   std::lock_guard<std::mutex> hold(worker.connections_lock);
+  if (worker.computing) return;
   for (ConnectionState* s : worker.connections)
     if (s->receiving && s->fd >= 0 && now - s->ready_ns > limit) {
       shutdown(s->fd, SHUT_RDWR);

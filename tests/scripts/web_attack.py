@@ -7,6 +7,7 @@ Usage: web_attack.py CHECK PORT SUPERVISOR_PID [ARG]
   slow       32 slowloris connections, then 200 idle ones, beside a probe
   flood      header floods: 431, and the server's memory stays bounded
   busy       long scans hold their workers only: a calc beside them is quick
+  queued     a request that waits for its worker's long scan is not cut
   deadline   a request past the worker deadline: 503, and a fresh worker
   changed    ARG is the data directory: coord.zyt replaced by a link to
              /dev/zero gives 503, the restored file works again
@@ -78,12 +79,20 @@ def error_of(body):
         return ""
 
 
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
 def processes():
-    """The supervisor and its workers."""
+    """The supervisor and its live workers."""
     pids = [SUPERVISOR]
     try:
         with open(f"/proc/{SUPERVISOR}/task/{SUPERVISOR}/children") as f:
-            pids += [int(p) for p in f.read().split()]
+            pids += [int(p) for p in f.read().split() if alive(int(p))]
     except OSError:
         pass
     return pids
@@ -338,6 +347,9 @@ def flood(results):
 
 
 def check_flood():
+    # The sanitizer runtime alone keeps tens of MB in each process: there
+    # the bound is on what the floods add.
+    base = total_rss_mb() if os.environ.get("ZYT_SANITIZED") == "1" else 0
     results = []
     peak = [0.0]
     stop = threading.Event()
@@ -358,9 +370,10 @@ def check_flood():
     w.join()
     if results != [431] * 4:
         fail(f"header floods: answers {results}, not 431")
-    if not 0 < peak[0] < 200:
-        fail(f"header floods: the server's RSS reached {peak[0]:.0f} MB")
-    print(f"header floods: 431 x {len(results)}, the server's RSS at most {peak[0]:.0f} MB")
+    if not (peak[0] > 0 and peak[0] - base < 200):
+        fail(f"header floods: the server's RSS reached {peak[0]:.0f} MB (from {base:.0f} MB)")
+    print(f"header floods: 431 x {len(results)}, the server's RSS at most {peak[0]:.0f} MB "
+          f"(from {base:.0f} MB)")
     # Header lines of 60 KiB in all still pass.
     status, _, _ = request("GET", "/api/list?file=wave", headers={f"X-Many-{i}": "m" * 1000 for i in range(58)})
     if status != 200:
@@ -368,10 +381,6 @@ def check_flood():
     ok, _ = probe_ok()
     if not ok:
         fail("the server after the floods")
-
-
-def worker_count():
-    return len(processes()) - 1
 
 
 HEAVY = {"code": "Si", "hkl": [[h, k, 0] for h in range(1, 11) for k in range(10)],
@@ -406,10 +415,36 @@ def check_busy():
     print(f"three long scans: {probes} calcs answered beside them")
 
 
+def check_queued():
+    # Run with --workers 1 --request-timeout 0.5. A keep-alive client's
+    # second request arrives while the worker computes a long scan (about a
+    # second here); the scan's time is not the client's.
+    c = http.client.HTTPConnection(HOST, PORT, timeout=120)
+    body = json.dumps(CALC)
+    c.request("POST", "/api/calc", body, {"Content-Type": "application/json"})
+    first = c.getresponse().read()
+    done = []
+    t = threading.Thread(target=lambda: done.append(request("POST", "/api/scan", HEAVY, timeout=120)[0]))
+    t.start()
+    time.sleep(0.1)
+    try:
+        c.request("POST", "/api/calc", body, {"Content-Type": "application/json"})
+        r = c.getresponse()
+        second = (r.status, r.read())
+    except (OSError, http.client.HTTPException) as e:
+        second = (repr(e), b"")
+    c.close()
+    t.join(timeout=120)
+    if second != (200, first):
+        fail(f"a request queued behind a long scan: {second[0]} {second[1][:80]}")
+    if done != [200]:
+        fail(f"the long scan: {done}")
+
+
 def check_deadline():
     # Run with --deadline 0.2 --workers 2. A scan of 2,000 points and 100
     # reflections computes far longer than that.
-    workers = worker_count()
+    workers = set(processes()[1:])
     start = time.monotonic()
     status, headers, body = request("POST", "/api/scan", HEAVY, timeout=30)
     took = time.monotonic() - start
@@ -421,11 +456,14 @@ def check_deadline():
         if not ok:
             fail("a calc after the deadline was missed")
             break
+    # One worker replaced by a new one, the others as they were.
     end = time.monotonic() + 3
-    while worker_count() != workers and time.monotonic() < end:
+    now = set(processes()[1:])
+    while not (len(now) == len(workers) and len(now - workers) == 1) and time.monotonic() < end:
         time.sleep(0.05)
-    if worker_count() != workers:
-        fail(f"{worker_count()} workers after the restart, not {workers}")
+        now = set(processes()[1:])
+    if not (len(now) == len(workers) and len(now - workers) == 1):
+        fail(f"workers {sorted(now)} after the restart, before {sorted(workers)}")
 
 
 def check_changed():
@@ -473,7 +511,7 @@ def check_host():
             fail(f"Host {host} with --allow-host {ARG}: {status}, wanted {want}")
 
 
-{"http": check_http, "slow": check_slow, "flood": check_flood, "busy": check_busy, "deadline": check_deadline,
+{"http": check_http, "slow": check_slow, "flood": check_flood, "busy": check_busy, "queued": check_queued, "deadline": check_deadline,
  "changed": check_changed, "listing": check_listing, "host": check_host}[CHECK]()
 if failures:
     print(f"web_attack {CHECK}: {len(failures)} failures")

@@ -7,6 +7,10 @@
 set -u
 . "$1/tests/scripts/common/zyt_program.bash"
 skip_without_server
+# Under the sanitizer build the memory bound of the floods is on their growth.
+ZYT_SANITIZED=0
+grep -q '^ZYT_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt" && ZYT_SANITIZED=1
+export ZYT_SANITIZED
 enter_work_dir
 
 # attack NAME CHECK [ARG] -- SERVER OPTIONS: one server, one check, a clean stop.
@@ -24,6 +28,7 @@ attack http http "" -- --workers 4
 attack slow slow "" -- --workers 4 --request-timeout 3 --idle-timeout 3
 attack flood flood "" -- --workers 4
 attack busy busy "" -- --workers 4 --deadline 120
+attack queued queued "" -- --workers 1 --request-timeout 0.5
 attack deadline deadline "" -- --workers 2 --deadline 0.2
 grep -q "worker [0-9]* ended with status 3; starting another" deadline.err ||
   fail "the supervisor did not report the replaced worker: $(cat deadline.err)"
