@@ -89,6 +89,7 @@ HttpReply ErrorReply(int status, const std::string& what, bool close = false) {
 // One connection: since when it waits for a whole request, and whether it
 // has one. A connection that is too slow is shut down from the main thread.
 struct ConnectionState {
+  MHD_Connection* connection = nullptr;
   int fd = -1;
   std::int64_t ready_ns = 0;
   bool receiving = true;
@@ -106,7 +107,7 @@ struct RequestState {
 
 struct Job {
   std::function<ApiReply()> run;
-  ApiReply reply;
+  HttpReply reply;
   bool done = false;
 };
 
@@ -135,11 +136,23 @@ struct Worker {
 
 Worker worker;
 
+unsigned IdleSeconds() {
+  // The daemon counts whole seconds.
+  return static_cast<unsigned>(std::max(1.0, worker.config->options.idle_timeout + 0.5));
+}
+
 // Takes the worker off the listening socket, once.
 void StopAccepting() {
   if (!worker.quiesced.exchange(true)) MHD_quiesce_daemon(worker.daemon);
 }
 
+HttpReply FromApi(ApiReply a) {
+  HideDirectory(a.body, worker.config->databases.dir);
+  return JsonReply(a.status, a.body);
+}
+
+// The answer is written out here too: a scan's is megabytes, and the
+// daemon's thread must not spend that time away from its connections.
 void ComputeLoop() {
   for (;;) {
     std::shared_ptr<Job> job;
@@ -149,11 +162,11 @@ void ComputeLoop() {
       job = std::move(worker.pending);
     }
     worker.config->slot->busy_since_ns = SteadyNs();
-    ApiReply reply;
+    HttpReply reply;
     try {
-      reply = job->run();
+      reply = FromApi(job->run());
     } catch (const std::exception&) {
-      reply = {500, {{"error", "internal error"}}};
+      reply = ErrorReply(500, "internal error");
     }
     worker.config->slot->busy_since_ns = 0;
     {
@@ -166,11 +179,17 @@ void ComputeLoop() {
 }
 
 // Runs the job on the computing thread; nothing once the deadline passed.
-std::optional<ApiReply> Compute(std::function<ApiReply()> run) {
+std::optional<HttpReply> Compute(std::function<ApiReply()> run) {
   auto job = std::make_shared<Job>();
   job->run = std::move(run);
   const std::int64_t start = SteadyNs();
-  worker.computing = true;
+  {
+    // No idle timeout runs out while the daemon's thread reads nothing.
+    std::lock_guard<std::mutex> hold(worker.connections_lock);
+    for (ConnectionState* s : worker.connections)
+      MHD_set_connection_option(s->connection, MHD_CONNECTION_OPTION_TIMEOUT, 0u);
+    worker.computing = true;
+  }
   bool done = false;
   {
     std::unique_lock<std::mutex> hold(worker.job_lock);
@@ -180,11 +199,15 @@ std::optional<ApiReply> Compute(std::function<ApiReply()> run) {
     done = worker.job_done.wait_for(hold, limit, [&] { return job->done; });
   }
   {
-    // The other connections' request timeouts resume where they stopped.
+    // The other connections' request timeouts resume where they stopped;
+    // their idle timeouts start again. This runs on the daemon's thread,
+    // the one that owns the connections.
     const std::int64_t waited = SteadyNs() - start;
     std::lock_guard<std::mutex> hold(worker.connections_lock);
-    for (ConnectionState* s : worker.connections)
+    for (ConnectionState* s : worker.connections) {
       if (s->receiving) s->ready_ns += waited;
+      MHD_set_connection_option(s->connection, MHD_CONNECTION_OPTION_TIMEOUT, IdleSeconds());
+    }
     worker.computing = false;
   }
   if (!done) return std::nullopt;
@@ -274,11 +297,6 @@ std::optional<HttpReply> CheckHead(MHD_Connection* c, std::string_view url, std:
   return std::nullopt;
 }
 
-HttpReply FromApi(ApiReply a) {
-  HideDirectory(a.body, worker.config->databases.dir);
-  return JsonReply(a.status, a.body);
-}
-
 HttpReply Answer(MHD_Connection* c, RequestState& r) {
   if (r.route == Route::kAsset) {
     HttpReply p;
@@ -301,8 +319,7 @@ HttpReply Answer(MHD_Connection* c, RequestState& r) {
   } else {
     run = [body = std::move(r.body)] { return ApiScan(body); };
   }
-  std::optional<ApiReply> a = Compute(std::move(run));
-  if (a) return FromApi(std::move(*a));
+  if (std::optional<HttpReply> a = Compute(std::move(run))) return std::move(*a);
   // The library is stuck inside this process: answer, then let the
   // supervisor start a fresh worker.
   r.timed_out = true;
@@ -393,6 +410,7 @@ void OnConnection(void*, MHD_Connection* c, void** socket_context,
   std::lock_guard<std::mutex> hold(worker.connections_lock);
   if (code == MHD_CONNECTION_NOTIFY_STARTED) {
     auto* s = new ConnectionState;
+    s->connection = c;
     if (const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD))
       s->fd = info->connect_fd;
     s->ready_ns = SteadyNs();
@@ -433,7 +451,7 @@ void RunWorker(const WorkerConfig& config) {
   if (getppid() != config.supervisor) _exit(0);
 
   std::thread(ComputeLoop).detach();
-  const unsigned idle = static_cast<unsigned>(std::max(1.0, config.options.idle_timeout + 0.5));
+  const unsigned idle = IdleSeconds();
   // Room for the descriptors the process needs besides its connections.
   rlimit files{};
   unsigned max_connections = 4000;
@@ -467,8 +485,11 @@ void RunWorker(const WorkerConfig& config) {
     CutSlowConnections();
     if (worker.wedged) {
       StopAccepting();
-      // The client has its 503, or has had a second for it.
-      if (worker.wedged_answered || SteadyNs() - worker.wedged_since > kSecond) _exit(3);
+      // The client has its 503 (and so have the requests read after it), or
+      // they have had a second for it.
+      if ((worker.wedged_answered && worker.in_flight == 0) ||
+          SteadyNs() - worker.wedged_since > kSecond)
+        _exit(3);
     }
   }
   // SIGTERM: no new connections; requests under way get a second.

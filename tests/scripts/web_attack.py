@@ -416,7 +416,7 @@ def check_busy():
 
 
 def check_queued():
-    # Run with --workers 1 --request-timeout 0.5. A keep-alive client's
+    # Run with --workers 1 --request-timeout 0.5 --idle-timeout 0.5. A keep-alive client's
     # second request arrives while the worker computes a long scan (about a
     # second here); the scan's time is not the client's.
     c = http.client.HTTPConnection(HOST, PORT, timeout=120)

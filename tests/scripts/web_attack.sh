@@ -28,7 +28,7 @@ attack http http "" -- --workers 4
 attack slow slow "" -- --workers 4 --request-timeout 3 --idle-timeout 3
 attack flood flood "" -- --workers 4
 attack busy busy "" -- --workers 4 --deadline 120
-attack queued queued "" -- --workers 1 --request-timeout 0.5
+attack queued queued "" -- --workers 1 --request-timeout 0.5 --idle-timeout 0.5 --deadline 120
 attack deadline deadline "" -- --workers 2 --deadline 0.2
 grep -q "worker [0-9]* ended with status 3; starting another" deadline.err ||
   fail "the supervisor did not report the replaced worker: $(cat deadline.err)"
