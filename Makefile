@@ -1,31 +1,46 @@
-# Thin wrapper around CMake; see README.md.
+# Thin wrapper around CMake; see README.md. Each target first installs the
+# Debian packages it needs that are missing (tools/install-deps.sh).
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The Python of the tests, the data generators and the installed module.
+ZYT_PYTHON ?= /usr/bin/python3
+
+DEPS = bash tools/install-deps.sh
+# Configuring again is quick and picks up packages installed since the last
+# time: CMake looks again for every optional dependency it did not find.
+CONFIGURE = cmake -S . -B $(BUILD) -DZYT_PYTHON=$(ZYT_PYTHON) $(CMAKE_FLAGS)
 
 .PHONY: all build run test bench data install clean sanitize windows
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-
-build: $(BUILD)/CMakeCache.txt
+build:
+	@$(DEPS) test
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
-	@if [ -x $(BUILD)/bin/zyt ]; then $(BUILD)/bin/zyt calc; else $(BUILD)/bin/zyt_demo; fi
+# Only what the report needs: the program, both libraries and the data.
+run:
+	@$(DEPS) run
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j$(JOBS) --target zyt_cli
+	$(BUILD)/bin/zyt calc
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j$(JOBS)
 
 bench: build
-	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 data:
-	/usr/bin/python3 tools/make_data.py
+	@$(DEPS) test
+	$(ZYT_PYTHON) tools/make_data.py
 
-install: build
+install:
+	@$(DEPS) run
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j$(JOBS) --target zyt_install_parts
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
 
 sanitize:

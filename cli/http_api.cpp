@@ -9,6 +9,7 @@
 #include "report.h"
 #include "http_input.h"
 #include "http_scan.h"
+#include "zyt.h"
 #include "zyt_call.h"
 
 namespace zytcli {
@@ -29,7 +30,8 @@ ListResult List(const ListRequest& r) {
 }
 
 nlohmann::json ListJson(const ListRequest& q, const ListResult& r) {
-  return {{"file", q.file}, {"ierr", r.ierr}, {"names", r.names}, {"messages", r.messages}};
+  return {{"version", ZYT_VERSION_STRING}, {"file", q.file}, {"ierr", r.ierr},
+          {"names", r.names}, {"messages", r.messages}};
 }
 
 }  // namespace
@@ -72,7 +74,9 @@ ApiReply ApiScan(const std::string& body) {
     std::lock_guard<std::mutex> hold(calc_lock);
     s = ComputeScan(r);
   }
-  return {200, ScanJson(s)};
+  nlohmann::json answer = ScanJson(s);
+  answer["version"] = ZYT_VERSION_STRING;
+  return {200, answer};
 }
 
 ApiReply ApiList(const std::multimap<std::string, std::string>& params) {

@@ -3,6 +3,8 @@
 //   zyt list   the names a database file holds
 //   zyt scan   an energy or wavelength scan as CSV
 //   zyt serve  the web form and its JSON API
+//   zyt db     databases of your own: init, add a CIF, show
+// zyt --db DIR ... reads the database files in DIR.
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cerrno>
@@ -17,6 +19,7 @@
 
 #include "calc_request.h"
 #include "data_dir.h"
+#include "db_command.h"
 #include "list.h"
 #include "messages.h"
 #include "options.h"
@@ -24,6 +27,7 @@
 #include "report.h"
 #include "scan.h"
 #include "http_server.h"
+#include "zyt.h"
 #include "zyt_call.h"
 
 using namespace zytcli;
@@ -33,7 +37,9 @@ namespace {
 int Usage(const std::string& command, const std::string& what) {
   std::fprintf(stderr, "zyt: %s\n", what.c_str());
   if (command.empty())
-    std::fprintf(stderr, "usage: zyt calc|list|scan|serve [options]   (zyt <command> --help for details)\n");
+    std::fprintf(stderr, "usage: zyt [--db DIR] calc|list|scan|serve|db [options]   (zyt <command> --help for details)\n");
+  else if (command == "db")
+    std::fprintf(stderr, "usage: zyt db init DIR [--force] [--empty] | zyt db add DIR FILE.cif [--code NAME] [--block NAME] | zyt db show FILE.cif [--code NAME] [--block NAME]\n");
   else if (command == "list")
     std::fprintf(stderr, "usage: zyt list coord|atom|wave|group [--xkey K] [--fkey K] [--ckey K] [--long [--json]]\n");
   else
@@ -109,10 +115,12 @@ int RunCalc(const ZytCall& c, const HostInputs& host, bool json, bool strict) {
 }
 
 int Main(int argc, char** argv) {
-  PointAtInstalledData();
-
   CLI::App app{"zyt: X-ray optical constants of crystals and other materials"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("zyt ") + ZYT_VERSION_STRING,
+                       "Print the version and exit");
+  std::string db_dir;
+  app.add_option("--db", db_dir, "Database directory for every command (default: $ZYT, else the shipped data)");
 
   auto* calc = app.add_subcommand("calc", "One request; with no options Si, reflection 400, Cu-Ka1");
   MaterialOptions calc_material;
@@ -168,6 +176,9 @@ int Main(int argc, char** argv) {
   ServeOptions serve_options;
   auto* serve = AddServeCommand(app, serve_options);
 
+  DbOptions db_options;
+  const DbCommands db = AddDbCommands(app, db_options);
+
   std::string command;
   try {
     app.parse(argc, argv);
@@ -175,10 +186,21 @@ int Main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    for (auto* sub : {calc, list, scan, serve})
+    for (auto* sub : {calc, list, scan, serve, db.db})
       if (sub->parsed()) command = sub->get_name();
     return Usage(command, e.what());
+  }
+
+  // db chooses its own directory: the one it writes.
+  if (db.db->parsed()) return RunDb(db, db_options);
+  try {
+    ChooseDataDir(db_dir);
+  } catch (const DataDirError& e) {
+    std::fprintf(stderr, "zyt: %s\n", e.what());
+    return kExitFailure;
   }
 
   try {

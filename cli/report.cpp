@@ -8,6 +8,7 @@
 
 #include "derived.h"
 #include "dynamical.h"
+#include "zyt.h"
 
 namespace zytcli {
 
@@ -260,12 +261,14 @@ nlohmann::json ReportJson(const CalcResult& res) {
 
 nlohmann::json ResultJson(const CalcResult& res, bool strict) {
   if (!res.MaterialOk()) {
-    nlohmann::json j = {{"ierr", res.call.ierr}, {"messages", res.messages}};
+    nlohmann::json j = {{"version", ZYT_VERSION_STRING}, {"ierr", res.call.ierr},
+                        {"messages", res.messages}};
     if (!res.reason.empty()) j["reason"] = res.reason;
     return j;
   }
   nlohmann::json j = ReportJson(res);
   j["ierr"] = res.Code(strict);
+  j["version"] = ZYT_VERSION_STRING;
   return j;
 }
 

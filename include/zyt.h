@@ -15,6 +15,12 @@
 #ifndef ZYT_H
 #define ZYT_H
 
+/* The version of the libraries, of this header and of the zyt program. */
+#define ZYT_VERSION_MAJOR 0
+#define ZYT_VERSION_MINOR 1
+#define ZYT_VERSION_PATCH 0
+#define ZYT_VERSION_STRING "0.1.0"
+
 #if defined(_WIN32) && !defined(__x86_64__) && !defined(_M_X64)
 #define ZYT_CALL __stdcall
 #else

@@ -39,7 +39,7 @@ for dll in build-win32/zyt.dll build-win32/zyt_list.dll; do
   done
 done
 
-[ -f build/requests_expected.txt ] || build/bin/zyt_requests build/lib --write build/requests_expected.txt
+[ -f build/requests_expected.txt ] || build/requests/zyt_requests build/lib --write build/requests_expected.txt
 export WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$PWD/build-win32/wineprefix}"
 cd build-win32
 timeout 600 wine ./zyt_requests.exe . --check ../build/requests_expected.txt

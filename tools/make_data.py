@@ -19,7 +19,7 @@ def main():
     args = sys.argv[1:]
     for script in scripts:
         print("running", os.path.relpath(script, os.path.join(here, "..")))
-        subprocess.run(["/usr/bin/python3", script, *args], check=True)
+        subprocess.run([sys.executable, script, *args], check=True)
 
 
 if __name__ == "__main__":

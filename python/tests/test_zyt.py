@@ -53,8 +53,8 @@ def test_derived_values():
 
 def test_matches_the_c_host():
     """The module's numbers are the C API's numbers, bit for bit."""
-    # The build puts the C host beside the data it copies into build/bin.
-    exe = Path(_native.data_dir() or _native._BUILD / "bin") / "zyt_example_c"
+    # The build puts the C host beside its own copy of the data.
+    exe = _native._BUILD / "examples" / "zyt_example_c"
     if not exe.is_file():
         pytest.skip("zyt_example_c not built")
     out = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout
@@ -72,6 +72,26 @@ def test_matches_the_c_host():
 @pytest.mark.parametrize("hkl", [(4, 0, 0), [(4, 0, 0)], "4,0,0", "400", ["400"]])
 def test_hkl_forms(hkl):
     assert zyt.calc(hkl=hkl).reflections[0].hkl == (4, 0, 0)
+
+
+def test_hkl_as_numpy_arrays_and_tuples_alike():
+    numpy = pytest.importorskip("numpy")
+    by_tuple = zyt.calc("GaAs", hkl=((1, 1, 1), (2, 2, 0)))
+    for hkl in (numpy.array([[1, 1, 1], [2, 2, 0]]), [numpy.array([1, 1, 1]), (2, 2, 0)],
+                numpy.array([[1.0, 1.0, 1.0], [2.0, 2.0, 0.0]])):
+        got = zyt.calc("GaAs", hkl=hkl)
+        assert [r.hkl for r in got.reflections] == [(1, 1, 1), (2, 2, 0)]
+        assert [type(i) for i in got.reflections[0].hkl] == [int] * 3
+        assert got.as_dict() == by_tuple.as_dict()
+    one = zyt.calc(hkl=numpy.array([4, 0, 0], dtype=numpy.int16))
+    assert one.reflections[0].hkl == (4, 0, 0)
+    with pytest.raises(ValueError):
+        zyt.calc(hkl=numpy.array([4.5, 0, 0]))
+
+
+def test_version():
+    assert zyt.__version__.count(".") == 2
+    assert zyt.calc().as_dict()["version"] == zyt.__version__
 
 
 def test_wavelength_forms_agree():
@@ -171,6 +191,7 @@ def test_unknown_code():
     {"elem": ["H"] * 11},
     {"hkl": (1, 0, 0, 2)},
     {"hkl": (1, 0)},
+    {"hkl": (4.5, 0, 0)},
     {"wave": 1.0, "energy": 8.0},
     {"wave": 0.0},
     {"energy": -1.0},
@@ -319,7 +340,7 @@ def test_finds_the_build_tree_by_itself(tmp_path):
     """Without any environment the module finds the libraries and data of
     the build tree beside it."""
     build = _native._BUILD
-    if not (build / "lib" / "libzyt.so").is_file() or not (build / "bin" / "coord.zyt").is_file():
+    if not (build / "lib" / "libzyt.so").is_file() or not (build / "share" / "zyt" / "coord.zyt").is_file():
         pytest.skip("no build tree beside the package")
     env = {k: v for k, v in os.environ.items() if k not in ("ZYT", "ZYT_LIB_DIR", "ZYT_DATA_DIR")}
     env["PYTHONPATH"] = str(Path(zyt.__file__).resolve().parent.parent)
@@ -327,7 +348,7 @@ def test_finds_the_build_tree_by_itself(tmp_path):
     out = subprocess.run([sys.executable, "-c", code], env=env, cwd=tmp_path,
                          capture_output=True, text=True, check=True).stdout.split()
     assert out[0] == "Si"
-    assert Path(out[1]) == build / "bin"
+    assert Path(out[1]) == build / "share" / "zyt"
 
 
 def test_missing_library_is_a_clear_error(tmp_path):

@@ -20,19 +20,34 @@ all its points (each continues the one before), and a forked child starts
 with both libraries free.
 
 Where the libraries and data are found: see zyt._native (ZYT_LIB_DIR,
-ZYT_DATA_DIR, ZYT).
+ZYT_DATA_DIR, ZYT). The database directory is fixed at the first call of the
+process: set ZYT_DATA_DIR before it.
 """
+
+from __future__ import annotations
 
 import ctypes
 import math
+import numbers
+import operator
 import warnings
+from typing import Any, Dict, Iterable, List, Optional, Sequence, Tuple, Union
 
 from . import _native
 from ._native import CODE_LEN, ELEM_LEN, LINE_LEN, MAX_COMP, data_dir, lib_dir
+from ._version import __version__
 
 __all__ = ["calc", "list_names", "scan", "symmetry_name", "d_spacing", "phase_over_pi", "Result",
            "Reflection", "ScanResult", "ZytError", "ZytWarning", "HC", "LIBRARY_HC",
-           "BAND_KEV", "data_dir", "lib_dir"]
+           "BAND_KEV", "data_dir", "lib_dir", "__version__"]
+
+#: One reflection: (h, k, l) or (h, k, i, l) as a tuple, list or numpy array,
+#: or a text "4,0,0", "4 0 0" or "400".
+Miller = Union[str, Sequence[int]]
+#: One reflection, or several (a list of them, or an n x 3 or n x 4 array).
+HklArg = Union[Miller, Iterable[Miller], None]
+#: Per-component overrides, in component order; None, "" or 0 leave one to the databases.
+ElemArg = Union[str, Sequence[Optional[str]], None]
 
 #: hc in keV Angstrom, the current exact value: a given energy becomes the
 #: wavelength HC / energy before the library sees it.
@@ -66,7 +81,7 @@ class ZytError(Exception):
     """A request that failed: `code` is the library's error code (negative
     when input is missing), `lines` its message lines."""
 
-    def __init__(self, code, lines, context=""):
+    def __init__(self, code: int, lines: Iterable[str], context: str = "") -> None:
         self.code = code
         self.lines = list(lines)
         text = "\n".join(self.lines) if self.lines else no_message_reason(code)
@@ -74,7 +89,7 @@ class ZytError(Exception):
         super().__init__(f"{head}error code {code}" + (f"\n{text}" if text else ""))
 
 
-def no_message_reason(code):
+def no_message_reason(code: int) -> str:
     """A plain reason for a failure the library gave no message lines for."""
     if code == _NO_REFLECTION:
         return "the wavelength is outside what the database can compute"
@@ -85,12 +100,12 @@ class ZytWarning(UserWarning):
     """The library's warning of a request that succeeded."""
 
 
-def symmetry_name(code):
+def symmetry_name(code: int) -> str:
     """The library's name of a symmetry code 1..8 ('' for anything else)."""
     return _SYMMETRY_NAMES[code - 1] if 1 <= code <= 8 else ""
 
 
-def d_spacing(lattice, hkl):
+def d_spacing(lattice: Sequence[float], hkl: Sequence[int]) -> Optional[float]:
     """Interplanar spacing (Angstrom) of reflection hkl in a cell of six
     lattice constants; None for a degenerate cell or hkl 0 0 0."""
     a, b, c, al, be, ga = (float(x) for x in lattice)
@@ -115,7 +130,7 @@ def d_spacing(lattice, hkl):
     return 1 / math.sqrt(s) if s > 0 else None
 
 
-def phase_over_pi(p):
+def phase_over_pi(p: float) -> float:
     """A phase/pi brought into (-1, 1]: pi is 1, never -1; zero never -0."""
     if not math.isfinite(p):
         return p
@@ -124,7 +139,7 @@ def phase_over_pi(p):
     return 0.0 if p == 0 else p
 
 
-def is_forbidden(xrh_mod, xr0):
+def is_forbidden(xrh_mod: float, xr0: float) -> bool:
     return xrh_mod == 0 or xrh_mod < FORBIDDEN_RATIO * abs(xr0)
 
 
@@ -209,16 +224,16 @@ class Reflection:
                                               tan_t, energy))
 
     @property
-    def ok(self):
+    def ok(self) -> bool:
         return self.error is None
 
-    def as_dict(self):
+    def as_dict(self) -> Dict[str, Any]:
         d = {k: getattr(self, k) for k in self.__slots__}
         d["hkl"] = list(self.hkl)
         d["sigma"], d["pi"] = dict(self.sigma), dict(self.pi)
         return d
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return (f"Reflection(hkl={self.hkl}, bragg_angle={self.bragg_angle:.6g}, "
                 f"xrh_mod={self.xrh_mod:.6g}, xid_mod={self.xid_mod:.6g})")
 
@@ -234,7 +249,7 @@ class Result:
     _KEYS = ("code", "symmetry", "symmetry_name", "components", "lattice", "density",
              "poisson", "line", "wavelength", "energy", "edge_energy", "edge_element", "mode",
              "xr0", "xi0", "delta", "beta", "critical_angle_rad", "photoabsorption_length_um",
-             "asymmetry_angle", "reflections", "messages", "warnings", "ierr")
+             "asymmetry_angle", "reflections", "messages", "warnings", "ierr", "version")
 
     def __init__(self, call, rows=None, energy=None, asym=0.0, messages=None, ierr=0):
         self.code = _native.get_text(call.code.raw)
@@ -281,48 +296,61 @@ class Result:
             self.warnings.append(f"outside the {lo:g}-{hi:g} keV band of the atom data: "
                                  "values are extrapolated")
         self.ierr = ierr
+        self.version = __version__
 
     @property
-    def absorption_length_um(self):
+    def absorption_length_um(self) -> Optional[float]:
         """The photoabsorption length (the old name)."""
         return self.photoabsorption_length_um
 
     @property
-    def components(self):
+    def components(self) -> List[Dict[str, Any]]:
         return [{"element": e, "atoms": n, "occupation": q}
                 for e, n, q in zip(self.elem, self.atoms, self.occup)]
 
     @property
-    def rho(self):
+    def rho(self) -> float:
         return self.density
 
-    def as_dict(self):
+    def as_dict(self) -> Dict[str, Any]:
         """The same keys as `zyt calc --json`."""
         d = {k: getattr(self, k) for k in self._KEYS}
         d["lattice"] = list(self.lattice)
         d["reflections"] = [r.as_dict() for r in self.reflections]
         return d
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return (f"Result(code={self.code!r}, wavelength={self.wavelength:.7g}, "
                 f"xr0={self.xr0:.6g}, xi0={self.xi0:.6g}, reflections={self.reflections!r})")
 
 
-def _hkl_list(hkl):
+def _index(x: Any) -> int:
+    """A Miller index: an integer of any kind (numpy's too), or a number of
+    integral value; anything else is an error, not cut to an integer."""
+    try:
+        return operator.index(x)
+    except TypeError:
+        pass
+    if isinstance(x, numbers.Real) and float(x).is_integer():
+        return int(x)
+    raise ValueError(f"hkl: {x!r} is not an integer index")
+
+
+def _hkl_list(hkl: HklArg) -> List[Tuple[int, int, int]]:
     if hkl is None:
         return []
     if isinstance(hkl, str):
         hkl = [hkl]
     items = list(hkl)
-    if items and all(isinstance(x, int) for x in items):
-        items = [items]  # one reflection given as (h, k, l)
+    if items and all(isinstance(x, numbers.Number) for x in items):
+        items = [items]  # one reflection given as (h, k, l), numpy's integers too
     out = []
     for m in items:
         if isinstance(m, str):
             # "4,0,0", "4 0 0" as the page takes them, or "400".
             parts = m.split(",") if "," in m else m.split() if m.strip().count(" ") else list(m)
             m = [int(x) for x in parts]
-        m = [int(x) for x in m]
+        m = [_index(x) for x in m]
         if len(m) == 4:
             if m[2] != -(m[0] + m[1]):
                 raise ValueError(f"hkl {m}: the third of four indices must be -(h+k)")
@@ -481,9 +509,13 @@ def _compute(c, asym):
     return rows, messages
 
 
-def calc(code=None, hkl=None, *, line=None, wave=None, energy=None, rho=0.0, lattice=None,
-         symmetry=0, poisson=0.0, elem=None, atoms=None, occup=None, mode=0, asym=0.0,
-         strict=False):
+def calc(code: Optional[str] = None, hkl: HklArg = None, *, line: Optional[str] = None,
+         wave: Optional[float] = None, energy: Optional[float] = None, rho: float = 0.0,
+         lattice: Optional[Sequence[Optional[float]]] = None, symmetry: int = 0,
+         poisson: float = 0.0, elem: ElemArg = None,
+         atoms: Optional[Sequence[Optional[int]]] = None,
+         occup: Optional[Sequence[Optional[float]]] = None, mode: int = 0, asym: float = 0.0,
+         strict: bool = False) -> Result:
     """One request of the calculation library.
 
     code     structure code, element or chemical formula (default Si)
@@ -531,7 +563,7 @@ def calc(code=None, hkl=None, *, line=None, wave=None, energy=None, rho=0.0, lat
     return result
 
 
-def list_names(file, xkey=0, fkey=0, ckey=0):
+def list_names(file: str, xkey: int = 0, fkey: int = 0, ckey: int = 0) -> List[str]:
     """The names a database file holds ("coord", "atom", "wave", "group"),
     sorted as the lister sorts them; the keys filter coord.zyt."""
     ierr, names, messages = _native.list_raw(str(file), int(xkey), int(fkey), int(ckey))
@@ -584,12 +616,16 @@ class ScanResult:
                 rows.append(cells)
             setattr(self, f"darwin_width_{pol}_urad", conv(rows))
 
-    def __len__(self):
+    def __len__(self) -> int:
         return len(self.edge_element)
 
 
-def scan(code=None, hkl=None, *, energies=None, waves=None, rho=0.0, lattice=None,
-         symmetry=0, poisson=0.0, elem=None, atoms=None, occup=None, asym=0.0):
+def scan(code: Optional[str] = None, hkl: HklArg = None, *,
+         energies: Optional[Iterable[float]] = None, waves: Optional[Iterable[float]] = None,
+         rho: float = 0.0, lattice: Optional[Sequence[Optional[float]]] = None,
+         symmetry: int = 0, poisson: float = 0.0, elem: ElemArg = None,
+         atoms: Optional[Sequence[Optional[int]]] = None,
+         occup: Optional[Sequence[Optional[float]]] = None, asym: float = 0.0) -> ScanResult:
     """One material over a sequence of energies (keV) or wavelengths
     (Angstrom): request mode 0 at the first point, then mode 3 (same
     material, new wavelength). Material arguments as for calc(); asym the

@@ -1,18 +1,30 @@
 """Finding and calling the two shared libraries through ctypes.
 
-libzyt.so and libzyt_list.so are looked for in $ZYT_LIB_DIR, else in the
-build tree next to this package (build/lib). The database files are looked
-for by the libraries themselves: beside the running program (for Python
-that is the interpreter's directory), then in the directory named by the
-environment variable ZYT. Before the first call this module sets ZYT to
-$ZYT_DATA_DIR when that is given, or, when ZYT is unset, to the build
-tree's build/bin, where the build copies the data.
+libzyt.so and libzyt_list.so are looked for in $ZYT_LIB_DIR, else where
+make install put them (recorded in _installed.py of an installed module),
+else in the build tree next to this package (build/lib). The database files
+are looked for by the libraries themselves: beside the running program (for
+Python that is the interpreter's directory), then in the directory named by
+the environment variable ZYT. Before the first call this module sets ZYT to
+$ZYT_DATA_DIR when that is given, or, when ZYT is unset, to the installed
+share/zyt, else to the build tree's build/share/zyt, where the build copies
+the data. Each library takes its directory once, at its first call in the
+process: setting ZYT_DATA_DIR or ZYT after that changes nothing until the
+process starts again.
 """
+
+from __future__ import annotations
 
 import ctypes
 import os
 import threading
 from pathlib import Path
+from typing import Optional
+
+try:  # written by make install; absent in the source tree and from pip
+    from . import _installed  # type: ignore[attr-defined]
+except ImportError:
+    _installed = None
 
 LINE_LEN = 6
 CODE_LEN = 20
@@ -59,18 +71,25 @@ if hasattr(os, "register_at_fork"):
                         after_in_child=_after_fork)
 
 
-def lib_dir():
+def lib_dir() -> Path:
+    """The directory the shared libraries are loaded from."""
     env = os.environ.get("ZYT_LIB_DIR")
-    return _START_DIR / env if env else _BUILD / "lib"
+    if env:
+        return _START_DIR / env
+    if _installed is not None:
+        return Path(_installed.LIB_DIR)
+    return _BUILD / "lib"
 
 
-def data_dir():
+def data_dir() -> Optional[Path]:
     """The directory the libraries will read the database files from, if known."""
     for name in ("ZYT_DATA_DIR", "ZYT"):
         env = os.environ.get(name, "").strip()
         if env:
             return _START_DIR / env
-    build = _BUILD / "bin"
+    if _installed is not None:
+        return Path(_installed.DATA_DIR)
+    build = _BUILD / "share" / "zyt"
     if (build / "coord.zyt").is_file():
         return build
     return None
@@ -94,8 +113,9 @@ def _load(name):
         _point_at_data()
         path = lib_dir() / name
         if not path.is_file():
-            raise OSError(f"{name} not found in {path.parent}; build it (make build) "
-                          "or set ZYT_LIB_DIR to the directory that holds it")
+            raise OSError(f"{name} not found in {path.parent}; build it (make build), "
+                          "install it (make install) or set ZYT_LIB_DIR to the "
+                          "directory that holds it")
         lib = ctypes.CDLL(str(path))
         _declare(lib, name)
         _libs[name] = lib

@@ -37,6 +37,22 @@ class EntryReader {
     Rdreal(v, n, line_.span(), err);
     return err ? Got::Bad : Got::Ok;
   }
+  // The Debye-Waller record, read as one number and as two.
+  Got debye_waller(AtomRecord& rec) {
+    Got g = next();
+    if (g != Got::Ok)
+      return g;
+    int err = 0;
+    DbReader::Line copy = line_;
+    Rdreal(rec.dwOne.data(), 1, copy.span(), err);
+    rec.dwOneOk = err == 0;
+    err = 0;
+    copy = line_;
+    Rdreal(rec.dwTwo.data(), 2, copy.span(), err);
+    rec.dwTwoOk = err == 0;
+    return Got::Ok;
+  }
+  bool keepable(const IndexSource& source) const { return KeepableRead(in_, source); }
   Got ints(int* v, int n) {
     Got g = next();
     if (g != Got::Ok)
@@ -73,6 +89,69 @@ class EntryReader {
   }
   DbReader::Line& line_ = State().WorkLine;
   DbReader in_;
+};
+
+// The records of one entry, from the file as they are read (each copied
+// into `rec` as it is taken) or, when `kept`, from a record of an earlier
+// read of the same file. Each step fills its destination either way.
+class EntryRecords {
+ public:
+  EntryRecords(EntryReader& in, AtomRecord& rec, bool kept) : in_(in), rec_(rec), kept_(kept) {}
+
+  Got modes(std::array<int, 4>& m) {
+    if (kept_) {
+      m = rec_.modes;
+      return Got::Ok;
+    }
+    Got g = in_.ints(m.data(), 4);
+    rec_.modes = m;
+    return g;
+  }
+  Got edge_count(int& n) {
+    if (kept_) {
+      n = rec_.nE;
+      return Got::Ok;
+    }
+    Got g = in_.ints(&n, 1);
+    rec_.nE = n;
+    return g;
+  }
+  // A one-line record of N reals.
+  template <std::size_t N>
+  Got reals(std::array<float, N>& dest, std::array<float, N>& held) {
+    return take(dest, held, [&](float* v) { return in_.reals(v, static_cast<int>(N)); });
+  }
+  // A group of n reals.
+  template <std::size_t N>
+  Got group(std::array<float, N>& dest, std::array<float, N>& held, int n) {
+    return take(dest, held, [&](float* v) { return in_.group(v, n); });
+  }
+  // Record 8 as `count` (1 or 2) numbers.
+  Got debye_waller(std::array<float, 2>& dw, int count) {
+    if (!kept_) {
+      Got g = in_.debye_waller(rec_);
+      if (g != Got::Ok)
+        return g;
+    }
+    dw = count == 2 ? rec_.dwTwo : rec_.dwOne;
+    return (count == 2 ? rec_.dwTwoOk : rec_.dwOneOk) ? Got::Ok : Got::Bad;
+  }
+
+ private:
+  template <std::size_t N, class Read>
+  Got take(std::array<float, N>& dest, std::array<float, N>& held, Read read) {
+    if (kept_) {
+      dest = held;
+      return Got::Ok;
+    }
+    Got g = read(dest.data());
+    held = dest;
+    return g;
+  }
+
+  EntryReader& in_;
+  AtomRecord& rec_;
+  bool kept_;
 };
 
 // Picks the two table points nearest to lambda and solves
@@ -163,22 +242,32 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
   }
   const int header = st.atom.Lines[static_cast<std::size_t>(entry)];
 
-  // Step 3: open and skip to the line after the header.
+  // Step 3: open and skip to the line after the header, unless the entry
+  // is kept from an earlier read of the same file.
+  static_assert(std::tuple_size_v<decltype(st.kept.atoms)> == std::tuple_size_v<decltype(st.atom.Names)>);
+  KeptAtom& kept = st.kept.atoms[static_cast<std::size_t>(entry)];
+  const bool fromKept = kept.tag.matches(st.atom.Source, header, name);
+  static AtomRecord fresh;
+  AtomRecord& rec = fromKept ? kept.rec : fresh;
   EntryReader in;
-  if (!in.open(atomFile)) {
-    WriteMessage("(' \"',A,'\"',/,/,' - open error')", {path});
-    ierr = 3;
-    return;
+  EntryRecords records(in, rec, fromKept);
+  if (!fromKept) {
+    fresh = AtomRecord{};
+    if (!in.open(atomFile)) {
+      WriteMessage("(' \"',A,'\"',/,/,' - open error')", {path});
+      ierr = 3;
+      return;
+    }
+    if (Got g = in.skip(header); g != Got::Ok)
+      return readFailed(g);
   }
-  if (Got g = in.skip(header); g != Got::Ok)
-    return readFailed(g);
 
   ElementWork& el = st.elem;
   el = ElementWork{};
 
   // Record 1: the four modes.
   std::array<int, 4> modes{};
-  if (Got g = in.ints(modes.data(), 4); g != Got::Ok)
+  if (Got g = records.modes(modes); g != Got::Ok)
     return readFailed(g);
   el.mF = modes[0];
   el.mD = modes[1];
@@ -198,7 +287,7 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
 
   // Record 2: Z, A, rho.
   std::array<float, 3> zar{};
-  if (Got g = in.reals(zar.data(), 3); g != Got::Ok)
+  if (Got g = records.reals(zar, rec.zar); g != Got::Ok)
     return readFailed(g);
   int Z = 0;
   if (!AtomicNumber(zar[0], Z))
@@ -216,7 +305,7 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
   // Records 3: the coefficients, and f0.
   auto& cf = at.coef;
   if (el.mF == 1) {
-    if (Got g = in.group(cf.data(), 9); g != Got::Ok)
+    if (Got g = records.group(cf, rec.coef, 9); g != Got::Ok)
       return readFailed(g);
   }
   if (el.mF == 1 && cf[8] != 0.0f) {
@@ -239,7 +328,7 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
   }
 
   // Record 4: the number of edges, then record 5: the edges.
-  if (Got g = in.ints(&el.nE, 1); g != Got::Ok)
+  if (Got g = records.edge_count(el.nE); g != Got::Ok)
     return readFailed(g);
   if (el.nE < 0 || el.nE > kMaxEdges) {
     el.nE = 0;
@@ -252,7 +341,7 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
   }
   const double lambda = st.Wave;
   if (el.nE > 0) {
-    if (Got g = in.group(el.E.data(), el.nE); g != Got::Ok)
+    if (Got g = records.group(el.E, rec.E, el.nE); g != Got::Ok)
       return readFailed(g);
 
     // Nearest edge over all components of the calculation; ties keep the
@@ -272,16 +361,16 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
 
     // Records 6: oscillator strengths, or a df1/df2 table to fit them to.
     if (el.mD == 1) {
-      if (Got g = in.group(el.g.data(), el.nE); g != Got::Ok)
+      if (Got g = records.group(el.g, rec.g, el.nE); g != Got::Ok)
         return readFailed(g);
     } else {
       if (el.mD == 2) {
         el.tabWave = kStandardWaves;
-      } else if (Got g = in.group(el.tabWave.data(), 5); g != Got::Ok) {
+      } else if (Got g = records.group(el.tabWave, rec.tabWave, 5); g != Got::Ok) {
         return readFailed(g);
       }
       std::array<float, 10> table{};
-      if (Got g = in.group(table.data(), 10); g != Got::Ok)
+      if (Got g = records.group(table, rec.table, 10); g != Got::Ok)
         return readFailed(g);
       std::copy_n(table.begin(), 5, el.tabDf1.begin());
       std::copy_n(table.begin() + 5, 5, el.tabDf2.begin());
@@ -297,21 +386,21 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
 
   // Records 7: absorption.
   if (el.mA == 1) {
-    if (Got g = in.reals(el.absPar.data(), 5); g != Got::Ok)
+    if (Got g = records.reals(el.absPar, rec.absPar); g != Got::Ok)
       return readFailed(g);
   } else if (el.mA == 2) {
     std::array<float, 2> cd{};
-    if (Got g = in.reals(cd.data(), 2); g != Got::Ok)
+    if (Got g = records.reals(cd, rec.cd); g != Got::Ok)
       return readFailed(g);
     el.c = cd[0];
     el.d = cd[1];
   } else if (el.mA == 3 || el.mA == 4) {
     std::array<float, 5> waves = kStandardWaves, mu{};
     if (el.mA == 4) {
-      if (Got g = in.group(waves.data(), 5); g != Got::Ok)
+      if (Got g = records.group(waves, rec.waves, 5); g != Got::Ok)
         return readFailed(g);
     }
-    if (Got g = in.group(mu.data(), 5); g != Got::Ok)
+    if (Got g = records.group(mu, rec.mu, 5); g != Got::Ok)
       return readFailed(g);
     int r = SolveAbsorption(lambda, waves, mu, el.c, el.d);
     if (r == 1) {
@@ -328,7 +417,7 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
   // Record 8: Debye-Waller data, replaced by the structure's when it has its own.
   const int dwMode = EffectiveDwMode(el.mW);
   std::array<float, 2> dw{};
-  if (Got g = in.reals(dw.data(), dwMode == 1 ? 2 : 1); g != Got::Ok)
+  if (Got g = records.debye_waller(dw, dwMode == 1 ? 2 : 1); g != Got::Ok)
     return readFailed(g);
   if (int over = st.DwMode[ic]; over >= 1 && over <= 3) {
     dw[0] = st.DwValue[ic];
@@ -342,6 +431,13 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
   }
 
   at.f0 = static_cast<float>(static_cast<double>(at.f0) + at.df1);
+
+  // Read without a failure from the file indexed, settled: kept for the
+  // next request that finds the file unchanged.
+  if (!fromKept && in.keepable(st.atom.Source)) {
+    kept.rec = fresh;
+    kept.tag.set(st.atom.Source.file, header, name);
+  }
 }
 
 }  // namespace zyt

@@ -47,8 +47,24 @@ void NormaliseTexts(CalcState& st, char* code, float wave, int mode, int& symmet
       e.clear();
 }
 
-// The indexes are built once; a failed build is tried again next request.
-void LoadIndexes(CalcState& st, int& ierr) {
+// An index whose file changed since it was built (or whose file had not
+// settled then) is built again before the request reads the file: an entry
+// read at the line an older file had it at would be some other entry.
+template <std::size_t W, std::size_t M>
+void ForgetIfChanged(DatabaseIndex<W, M>& index, std::string_view name) {
+  if (index.Loaded && !SameFileAsIndexed(index.Source, name))
+    index.Loaded = 0;
+}
+
+// The indexes are built once per file; a failed build is tried again next
+// request. Only the files this request reads are looked at.
+void LoadIndexes(CalcState& st, int mode, int& ierr) {
+  if (mode == kModeNew || mode == kModeDatabase || mode == kModeDbLattice)
+    ForgetIfChanged(st.coord, "coord.zyt");
+  if (mode != kModeSums)
+    ForgetIfChanged(st.atom, "atom.zyt");
+  if (!(st.Wave > 0))
+    ForgetIfChanged(st.wave, "wave.zyt");
   if (!st.coord.Loaded) {
     BasIni("coord.zyt", st.coord, 1, ierr);
     if (ierr != 0)
@@ -229,7 +245,7 @@ void Zyt1(float* Lattice, float& Wave, char* Code, float& Rho, int nReflex, cons
   SetConstants(st.k);
 
   if (Mode == kModeReload) {
-    st.coord.Loaded = 0;
+    ReloadStructures(st);
     Mode = kModeNew;
   }
   st.Wave = Wave;
@@ -249,7 +265,7 @@ void Zyt1(float* Lattice, float& Wave, char* Code, float& Rho, int nReflex, cons
   }
   ierr = 0;
 
-  LoadIndexes(st, ierr);
+  LoadIndexes(st, Mode, ierr);
   if (ierr != 0)
     return;
   // Mode 5 takes the caller's wavelength as it is; one that is not positive

@@ -4,11 +4,24 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
+#include "serve/platform.h"
 #include "serve/text.h"
 
 namespace zyt {
+
+// A file modified this recently may still be being written: what was read
+// from it is not kept for later requests.
+constexpr int kSettleSeconds = 2;
+
+// The file an index was built from. An index of a file that had not
+// settled is provisional: the next request builds it again.
+struct IndexSource {
+  FileIdentity file;
+  bool settled = false;
+};
 
 template <std::size_t W, std::size_t MaxCap>
 struct DatabaseIndex {
@@ -18,6 +31,7 @@ struct DatabaseIndex {
   int Max = static_cast<int>(MaxCap);
   int Loaded = 0;
   int Complete = 0;
+  IndexSource Source;
   static constexpr std::size_t width = W;
 };
 using CoordIndex = DatabaseIndex<20, 200>;
@@ -30,6 +44,13 @@ using WaveIndex = DatabaseIndex<6, 50>;
 template <std::size_t W, std::size_t M>
 int FindEntry(const DatabaseIndex<W, M>& index, std::string_view name) {
   int n = std::clamp(index.Count, 0, std::min(index.Max, static_cast<int>(M)));
+  // A name of the index's own width (every reader's) compares as bytes.
+  if (name.size() == W) {
+    for (int i = 0; i < n; ++i)
+      if (std::memcmp(index.Names[static_cast<std::size_t>(i)].data(), name.data(), W) == 0)
+        return i;
+    return -1;
+  }
   for (int i = 0; i < n; ++i)
     if (BlankEqual(index.Names[static_cast<std::size_t>(i)].view(), name))
       return i;

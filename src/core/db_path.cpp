@@ -10,4 +10,12 @@ bool FindDbDirectory(DbFileName& file) {
   return search.found;
 }
 
+bool SameFileAsIndexed(const IndexSource& source, std::string_view name) {
+  if (!source.settled || !source.file.known)
+    return false;
+  DbFileName file(name);
+  FileIdentity now;
+  return file.fits() && PathIdentity(file.path(), now) && now == source.file;
+}
+
 }  // namespace zyt

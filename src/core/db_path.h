@@ -31,6 +31,12 @@ class DbFileName : public DbFileInUse {
 // its directory is kept: later calls make no new search.
 bool FindDbDirectory(DbFileName& file);
 
+// Whether the database file `name` is still the file an index was built
+// from: one look at the file system, links followed, so a swapped directory
+// link or a file renamed over the old shows. A provisional index (its file
+// had not settled) never is.
+bool SameFileAsIndexed(const IndexSource& source, std::string_view name);
+
 // A database file of the calculation, read line by line into State().WorkLine.
 class DbReader : public LineReader {
  public:

@@ -6,12 +6,11 @@
 #include <array>
 
 #include "core/db_index.h"
+#include "core/entry_cache.h"
 #include "core/material.h"
 #include "serve/text.h"
 
 namespace zyt {
-
-constexpr int kMaxEdges = 16;
 
 // Physical constants, set by the driver at the start of every request.
 struct Constants {
@@ -69,6 +68,8 @@ struct CalcState {
   CoordIndex coord;
   AtomIndex atom;
   WaveIndex wave;
+  // Entries parsed from those files, while the files keep their identity.
+  EntryCache kept;
 
   // Material.
   int Symmetry = 0;  // the material's code 1..8
@@ -99,5 +100,13 @@ struct CalcState {
 };
 
 CalcState& State();
+
+// Mode -1: the structure file is read again at the next request that needs
+// it, its kept entries with its index.
+inline void ReloadStructures(CalcState& st) {
+  st.coord.Loaded = 0;
+  for (KeptStructure& k : st.kept.structures)
+    k.tag.valid = false;
+}
 
 }  // namespace zyt

@@ -82,7 +82,7 @@ void Sort_Index(std::span<char> names, int width, int n, std::span<int> lines) {
 }
 
 void BasIni(std::string_view fileName, std::span<char> names, int width, int max, int& count,
-            std::span<int> lines, int& loaded, int check, int& complete, int& error) {
+            std::span<int> lines, int& loaded, int check, int& complete, int& error, IndexSource* source) {
   static bool saved = false;
   RoutineScope scope("Zyt/BasIni", saved);
   Colorset();
@@ -92,6 +92,8 @@ void BasIni(std::string_view fileName, std::span<char> names, int width, int max
 
   auto& s = State();
   loaded = 0;
+  if (source)
+    *source = IndexSource{};
   max = std::min(max, Capacity(names, width, lines));
   auto w = static_cast<std::size_t>(std::clamp(width, 0, 79));
 
@@ -103,6 +105,11 @@ void BasIni(std::string_view fileName, std::span<char> names, int width, int max
     Report(kOpenError, s.DbPath.view(), error);
     return;
   }
+  // The file as opened, before a line of it is read: a change from here on
+  // shows in its identity at the next request.
+  IndexSource read;
+  if (reader.identity(read.file))
+    read.settled = ModifiedBefore(read.file, kSettleSeconds);
 
   auto readError = [&] {
     WriteDbMessage(kReadError, {Trimmed(s.DbPath.view()), s.WorkLine.view().substr(0, w + 1)});
@@ -147,6 +154,8 @@ void BasIni(std::string_view fileName, std::span<char> names, int width, int max
   }
 
   loaded = 1;
+  if (source)
+    *source = read;
   if (check != 1) {
     Sort_ABC(names, width, count, lines);
     return;

@@ -19,17 +19,19 @@ namespace zyt {
 // caller allows (it is cut to the buffers' size). Sets `loaded` to 1 only
 // when the file was read to its end. With check 1 the incomplete structure
 // entries are placed behind the first `complete` ones. `error` becomes 3 on
-// any failure.
+// any failure. `source`, when given, receives the identity of the file read
+// (unknown unless the index was built).
 void BasIni(std::string_view fileName, std::span<char> names, int width, int max, int& count,
-            std::span<int> lines, int& loaded, int check, int& complete, int& error);
+            std::span<int> lines, int& loaded, int check, int& complete, int& error,
+            IndexSource* source = nullptr);
 
 // Same, on one of the calculation state's indexes (Names, Max, Count, Lines,
-// Loaded, Complete).
+// Loaded, Complete, Source).
 template <std::size_t W, std::size_t M>
 void BasIni(std::string_view fileName, DatabaseIndex<W, M>& index, int check, int& error) {
   static_assert(sizeof(index.Names) == W * M, "index names must be contiguous");
   BasIni(fileName, std::span<char>(index.Names[0].data(), W * M), static_cast<int>(W), index.Max,
-         index.Count, std::span<int>(index.Lines), index.Loaded, check, index.Complete, error);
+         index.Count, std::span<int>(index.Lines), index.Loaded, check, index.Complete, error, &index.Source);
 }
 
 // Stable insertion sorts of the first n names (each `width` characters),

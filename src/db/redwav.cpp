@@ -1,5 +1,7 @@
 // Wavelength of one calculation: the caller's own, or that of a
 // characteristic X-ray line read from wave.zyt.
+#include <cmath>
+
 #include "core/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
@@ -53,10 +55,17 @@ void RedWav(float& wave, int choice, int& error) {
   if (found < 0)
     return notFound();
 
+  const int header = s.wave.Lines[static_cast<std::size_t>(found)];
+  static_assert(std::tuple_size_v<decltype(s.kept.lines)> == std::tuple_size_v<decltype(s.wave.Names)>);
+  KeptLine& kept = s.kept.lines[static_cast<std::size_t>(found)];
+  if (kept.tag.matches(s.wave.Source, header, s.Line.view())) {
+    wave = kept.wave;
+    return;
+  }
+
   DbReader reader;
   if (!reader.open(file))
     return fail(kCannotOpen);
-  int header = s.wave.Lines[static_cast<std::size_t>(found)];
   // The file ending before the header line means it changed since indexing.
   TextFile::Read r = reader.skip(header - 1);
   if (r == TextFile::Read::Ok)
@@ -68,6 +77,11 @@ void RedWav(float& wave, int choice, int& error) {
   Text<1> mark;
   if (FormatRead(s.WorkLine.view(), "(A1,A,G16.8)", {mark.span(), s.Line.span(), wave}) != 0 || mark[0] != '#')
     return fail(kReadError);
+  // Only a wavelength a request can use is kept; the driver refuses others.
+  if (wave > 0 && std::isfinite(wave) && KeepableRead(reader, s.wave.Source)) {
+    kept.wave = wave;
+    kept.tag.set(s.wave.Source.file, header, s.Line.view());
+  }
 }
 
 }  // namespace zyt

@@ -111,7 +111,7 @@ extern "C" ZYT_EXPORT void ZYT_CALL ZYT(float* Wave, char* Line, int, char* Code
       } else if (*Mode == -1) {
         // The reload still takes place on the next request, and -1 comes
         // back as 0, as for every other request.
-        zyt::State().coord.Loaded = 0;
+        zyt::ReloadStructures(zyt::State());
         *Mode = 0;
       }
     } catch (const zyt::StopRequest& stop) {

@@ -24,6 +24,8 @@ class LineReader {
   bool open(const DbFileInUse& file);
   bool open(std::string_view path);
   void close() { file_.close(); }
+  // Identity of the open file: what was read is what this names.
+  bool identity(FileIdentity& id) const { return file_.identity(id); }
 
   // Reads the next line, its first `width` characters (1..80), into the
   // line text, blank behind them. Every line counts, also one whose read

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -75,6 +77,107 @@ bool RemoveFile(std::string_view path) {
   if (!ToCPath(path, buf))
     return false;
   return std::remove(buf) == 0;
+}
+
+namespace {
+
+#ifdef _WIN32
+// 100-ns ticks since 1601 as seconds and nanoseconds since 1970.
+void FromFileTime(const FILETIME& ft, std::int64_t& sec, std::int64_t& nsec) {
+  constexpr std::int64_t kEpochTicks = 116444736000000000LL;
+  const std::int64_t ticks =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) -
+      kEpochTicks;
+  sec = ticks / 10000000;
+  nsec = (ticks % 10000000) * 100;
+}
+
+bool HandleIdentity(HANDLE h, FileIdentity& id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &info))
+    return false;
+  id.known = true;
+  id.device = info.dwVolumeSerialNumber;
+  id.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  FromFileTime(info.ftLastWriteTime, id.mtimeSec, id.mtimeNsec);
+  return true;
+}
+#else
+void FromStat(const struct stat& st, FileIdentity& id) {
+  id.known = true;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.inode = static_cast<std::uint64_t>(st.st_ino);
+  id.size = static_cast<std::uint64_t>(st.st_size);
+  id.mtimeSec = st.st_mtim.tv_sec;
+  id.mtimeNsec = st.st_mtim.tv_nsec;
+  id.ctimeSec = st.st_ctim.tv_sec;
+  id.ctimeNsec = st.st_ctim.tv_nsec;
+}
+#endif
+
+}  // namespace
+
+bool PathIdentity(std::string_view path, FileIdentity& id) {
+  id = FileIdentity{};
+  PathBuffer buf;
+  if (!ToCPath(path, buf))
+    return false;
+#ifdef _WIN32
+  HANDLE h = CreateFileA(buf, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return false;
+  bool ok = HandleIdentity(h, id);
+  CloseHandle(h);
+  return ok;
+#else
+  struct stat st;
+  if (stat(buf, &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
+  FromStat(st, id);
+  return true;
+#endif
+}
+
+bool DescriptorIdentity(int fd, FileIdentity& id) {
+  id = FileIdentity{};
+  if (fd < 0)
+    return false;
+#ifdef _WIN32
+  return HandleIdentity(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), id);
+#else
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
+  FromStat(st, id);
+  return true;
+#endif
+}
+
+bool ModifiedBefore(const FileIdentity& id, int seconds) {
+  if (!id.known)
+    return false;
+  std::int64_t sec = 0, nsec = 0;
+#ifdef _WIN32
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  FromFileTime(ft, sec, nsec);
+#else
+  struct timespec now;
+#ifdef CLOCK_REALTIME_COARSE
+  // Read from the vDSO: no system call.
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+#else
+  clock_gettime(CLOCK_REALTIME, &now);
+#endif
+  sec = now.tv_sec;
+  nsec = now.tv_nsec;
+#endif
+  // Whole nanoseconds of both, compared without overflow for any real time.
+  const std::int64_t ageSec = sec - id.mtimeSec;
+  const std::int64_t ageNsec = nsec - id.mtimeNsec;
+  return ageSec > seconds || (ageSec == seconds && ageNsec >= 0);
 }
 
 }  // namespace zyt

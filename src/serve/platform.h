@@ -1,6 +1,7 @@
 // What the operating system provides: the program path, the directory
 // separators, and the file-system services the readers need.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,29 @@ char DirSeparator();
 int FileExists(std::string_view path);
 // Removes a file; true on success.
 bool RemoveFile(std::string_view path);
+
+// What tells one state of a file from another: the file itself (device and
+// inode; on Windows volume serial and file index), its size and its times
+// with their sub-second parts (on Windows the last-write time; no change
+// time there). A rewrite in place changes the times, a rename or a swapped
+// directory the file.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t mtimeSec = 0, ctimeSec = 0;
+  std::int64_t mtimeNsec = 0, ctimeNsec = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Identity of the file a path names, links followed; false (and an unknown
+// identity) when there is none.
+bool PathIdentity(std::string_view path, FileIdentity& id);
+// Identity of an open file, by its descriptor.
+bool DescriptorIdentity(int fd, FileIdentity& id);
+
+// Whether the file was last modified at least `seconds` before now, read
+// from a clock that costs no system call where the platform has one. A
+// file modified in the future (a clock set back) is not.
+bool ModifiedBefore(const FileIdentity& id, int seconds);
 
 }  // namespace zyt

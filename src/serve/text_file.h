@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "serve/platform.h"
+
 namespace zyt {
 
 class TextFile {
@@ -18,6 +20,8 @@ class TextFile {
   bool open_append(std::string_view path);
   bool is_open() const { return fd_ >= 0 || f_ != nullptr; }
   void close();
+  // Identity of the file open for reading; false when none is.
+  bool identity(FileIdentity& id) const { return DescriptorIdentity(fd_, id); }
 
   enum class Read { Ok, End, Error };
   // Reads the next line into `line` (without its end). A last line without a

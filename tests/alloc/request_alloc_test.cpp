@@ -4,6 +4,9 @@
 // them) while a request runs. Under the sanitizers, which own malloc, only
 // operator new is counted.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -93,9 +96,34 @@ struct Request : zyt_test::ZytRequest {
   }
 };
 
+// The library keeps parsed entries only of files modified at least two
+// seconds before; a build may just have copied the databases here. Waits
+// until they have settled, so that repeated requests run with entries kept.
+void WaitUntilDatabasesSettle() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0)
+    return;
+  std::string dir(self, static_cast<std::size_t>(n));
+  dir.erase(dir.find_last_of('/') + 1);
+  for (const char* name : {"coord.zyt", "atom.zyt", "wave.zyt"}) {
+    struct stat st;
+    if (stat((dir + name).c_str(), &st) != 0)
+      continue;
+    for (;;) {
+      struct timespec now;
+      clock_gettime(CLOCK_REALTIME, &now);
+      if (now.tv_sec - st.st_mtim.tv_sec > 2)
+        break;
+      usleep(100000);
+    }
+  }
+}
+
 class RequestAllocation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    WaitUntilDatabasesSettle();
     // The first request of the process builds the indexes and finds the
     // database directory.
     // That it allocates shows that the counting sees the library.
@@ -127,6 +155,11 @@ TEST_F(RequestAllocation, NewMaterialRequests) {
     r.rho = c.rho;
     if (c.h == 0 && c.k == 0 && c.l == 0)
       r.nReflex = 0;
+    const Request fresh = r;
+    EXPECT_EQ(r.call(), 0);
+    EXPECT_EQ(r.ierr, 0) << r.message();
+    // Again, with the entries of the first kept.
+    r = fresh;
     EXPECT_EQ(r.call(), 0);
     EXPECT_EQ(r.ierr, 0) << r.message();
   }

@@ -278,8 +278,10 @@ TEST(ZytRequest, ReloadModeReadsTheStructureFileAgain) {
   ASSERT_EQ(warm.run(), 0);
   dir.write("coord.zyt", original + "#Cubo\n1 1 0\n4.0\nSi\n  1   1.0\n0 0 0\n");
 
-  Request stale("Cubo", 1.5f);
-  EXPECT_EQ(stale.run(), 5);  // the index read before does not know it
+  // The file changed since its index was built: it is indexed again, so
+  // the new entry is found without a reload.
+  Request changed("Cubo", 1.5f);
+  EXPECT_EQ(changed.run(), 0) << changed.messages()[0];
   Request reload("Cubo", 1.5f);
   reload.Mode = -1;
   EXPECT_EQ(reload.run(), 0) << reload.messages()[0];

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The shipped atom.zyt is exactly what tools/make_atom.py writes from the
-# reference data. Skipped (exit 0) where the generator's packages are not
+# reference data. Skipped (failed under CI) where the generator's packages are not
 # installed. Args: source dir, build dir.
 set -eu
 src=$1

@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
 # Runs every benchmark program once, one iteration per case, as a smoke
-# test: each must run to its end without a case reporting an error. The
-# sanitizer build has no benchmarks (ZYT_BENCH=OFF), and then nothing runs.
+# test: each must run to its end without a case reporting an error. Only
+# builds with benchmarks (ZYT_BENCH, not the sanitizer build) run it.
 # Arguments: source directory, build directory.
 set -euo pipefail
+. "$1/tests/scripts/common/skip.bash"
 build=$(cd "${2:?build directory}" && pwd)
 shopt -s nullglob
-benches=("$build"/bin/bench_*)
-if [ ${#benches[@]} -eq 0 ]; then
-  echo "no benchmark programs in $build/bin: skipped"
-  exit 0
-fi
+benches=("$build"/bench/bench_*)
+[ ${#benches[@]} -gt 0 ] || skip "no benchmark programs in $build/bench (libbenchmark-dev)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"  # the libraries write their error files into the current directory

@@ -33,7 +33,7 @@ done
 # --- JSON, checked against the plain C host --------------------------------
 run json calc --json
 expect_rc json 0
-"$BUILD/bin/zyt_example_c" >c_host.txt || fail "zyt_example_c failed"
+"$BUILD/examples/zyt_example_c" >c_host.txt || fail "zyt_example_c failed"
 "$PY" - json.out c_host.txt <<'PYEOF' || fail "JSON does not match the C API"
 import json, struct, sys
 f32 = lambda x: struct.unpack("f", struct.pack("f", x))[0]
@@ -60,7 +60,7 @@ if ! grep -q "ZYT_SANITIZE:BOOL=ON" "$BUILD/CMakeCache.txt" 2>/dev/null; then
     eval "set -- $args"
     run json2 calc "$@" --json
     expect_rc json2 0
-    ZYT_LIB_DIR="$BUILD/lib" ZYT_DATA_DIR="$BUILD/bin" PYTHONPATH="$SRC/python" \
+    ZYT_LIB_DIR="$BUILD/lib" ZYT_DATA_DIR="$BUILD/share/zyt" PYTHONPATH="$SRC/python" \
       "$PY" - json2.out "$kwargs" <<'PYEOF' || fail "zyt calc $args: JSON does not match the Python module"
 import json, math, struct, sys
 import zyt
@@ -242,8 +242,9 @@ for range in "--from 5 --to 1e-45" "--wave-from 1e-50 --wave-to 1"; do
 done
 
 # --- the installed program finds its installed data -------------------------
+: "${ZYT_INSTALL_LIBDIR:=lib}"
 cmake --install "$BUILD" --prefix "$WORK/prefix" >install.log 2>&1 || fail "install: $(cat install.log)"
-for f in bin/zyt lib/libzyt.so lib/libzyt_list.so include/zyt.h share/zyt/coord.zyt \
+for f in bin/zyt "$ZYT_INSTALL_LIBDIR/libzyt.so" "$ZYT_INSTALL_LIBDIR/libzyt_list.so" include/zyt.h share/zyt/coord.zyt \
          share/zyt/atom.zyt share/zyt/wave.zyt share/zyt/group.zyt; do
   [ -e "$WORK/prefix/$f" ] || fail "install lacks $f"
 done

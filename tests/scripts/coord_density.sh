@@ -2,4 +2,4 @@
 # Shipped database files: cell densities against the published densities.
 # Args: source dir, build dir.
 set -eu
-exec /usr/bin/python3 "$1/tests/scripts/db_checks.py" density "$1"
+exec "${ZYT_PYTHON:-python3}" "$1/tests/scripts/db_checks.py" density "$1"

@@ -3,4 +3,4 @@
 # Cu-Ka1 against d-spacings that gemmi computes from the cell.
 # Args: source dir, build dir.
 set -eu
-exec /usr/bin/python3 "$1/tests/scripts/coord_literature.py" dspacing "$1" "$2"
+exec "${ZYT_PYTHON:-python3}" "$1/tests/scripts/coord_literature.py" dspacing "$1" "$2"

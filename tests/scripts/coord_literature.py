@@ -155,7 +155,7 @@ def main():
     cache = os.path.join(build, "CMakeCache.txt")
     if os.path.exists(cache) and "ZYT_SANITIZE:BOOL=ON" in open(cache).read():
         print("SKIP: Python cannot load the sanitizer-built libraries")
-        return 0
+        return 77
     entries = db_checks.coord_entries(src)
     os.environ["ZYT"] = os.path.join(src, "data") + os.sep
     here = os.getcwd()

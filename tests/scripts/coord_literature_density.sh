@@ -3,4 +3,4 @@
 # density lies within 1 % of the literature density named in its comment.
 # Args: source dir, build dir.
 set -eu
-exec /usr/bin/python3 "$1/tests/scripts/coord_literature.py" density "$1" "$2"
+exec "${ZYT_PYTHON:-python3}" "$1/tests/scripts/coord_literature.py" density "$1" "$2"

@@ -3,4 +3,4 @@
 # without error or warning, and the lister accepts it under every filter.
 # Args: source dir, build dir.
 set -eu
-exec /usr/bin/python3 "$1/tests/scripts/db_computes.py" "$1" "$2"
+exec "${ZYT_PYTHON:-python3}" "$1/tests/scripts/db_computes.py" "$1" "$2"

@@ -2,4 +2,4 @@
 # Shipped database files: record layouts and completeness.
 # Args: source dir, build dir.
 set -eu
-exec /usr/bin/python3 "$1/tests/scripts/db_checks.py" layout "$1"
+exec "${ZYT_PYTHON:-python3}" "$1/tests/scripts/db_checks.py" layout "$1"

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The shipped coord.zyt, wave.zyt and group.zyt are exactly what their
-# generators write.  Skipped (exit 0) where the generators' packages are not
+# generators write.  Skipped (failed under CI) where the generators' packages are not
 # installed.  Args: source dir, build dir.
 set -eu
 src=$1

@@ -12,6 +12,7 @@ A load test runs 2,000 mixed requests from 8 threads and checks each answer.
 import csv
 import io
 import json
+import os
 import socket
 import subprocess
 import sys
@@ -21,7 +22,11 @@ import urllib.error
 import urllib.request
 
 URL, ZYT = sys.argv[1].rstrip("/"), sys.argv[2]
+# The database directory the program uses: files beside it, else the
+# shipped share/zyt beside its bin/.
 DATA_DIR = ZYT.rsplit("/", 1)[0] + "/"
+if not os.path.exists(DATA_DIR + "coord.zyt"):
+    DATA_DIR = os.path.realpath(DATA_DIR + "../share/zyt") + "/"
 failures = []
 
 
@@ -272,6 +277,15 @@ for body in [{"code": "Si", "from": 5}, {"code": "Si", "from": 5, "to": 6, "wave
     status, _, got = request("/api/scan", body)
     if status != 400 or "error" not in got:
         fail(f"scan {body}: {status} {got}")
+
+# --- every answer says the version of the program ---------------------------
+rc, out = cli("--version")
+version = out.split()[-1] if rc == 0 else None
+for path, body in [("/api/list?file=wave", None), ("/api/calc", {}), ("/api/calc", {"code": "Xx"}),
+                   ("/api/scan", {"code": "Si", "from": 5, "to": 6, "points": 2})]:
+    status, _, got = request(path, body)
+    if status != 200 or version is None or got.get("version") != version:
+        fail(f"{path} {body}: version {got.get('version')!r}, zyt --version {out!r}")
 
 # --- a slow client holds nobody up -------------------------------------------
 host, port = URL.split("//")[1].split(":")

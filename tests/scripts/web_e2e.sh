@@ -1,19 +1,17 @@
 #!/usr/bin/env bash
 # The web form end to end in headless Chromium (Playwright, tests/web/):
 # the numbers on the page against `zyt calc --json`, a scan and its plot.
-# Skips when Chromium or tests/web/node_modules is missing; .ci/run
-# installs both. Set ZYT_SCREENSHOT=path to keep a picture of the page.
+# Skips when Chromium or tests/web/node_modules is missing (fails under CI);
+# make test installs both. Set ZYT_SCREENSHOT=path to keep a picture of the page.
 # Arguments: source directory, build directory.
 set -u
 . "$1/tests/scripts/common/zyt_program.bash"
 CHROMIUM=$(command -v chromium || command -v chromium-browser || true)
 if [ -z "$CHROMIUM" ]; then
-  echo "SKIP: no chromium on PATH (apt-get install chromium)"
-  exit 0
+  skip "no chromium on PATH (apt-get install chromium)"
 fi
 if [ ! -d "$SRC/tests/web/node_modules/playwright-core" ] || ! command -v node >/dev/null; then
-  echo "SKIP: playwright-core is not installed (cd tests/web && npm ci)"
-  exit 0
+  skip "playwright-core is not installed (cd tests/web && npm ci)"
 fi
 skip_without_server
 

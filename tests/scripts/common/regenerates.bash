@@ -1,20 +1,15 @@
 # Sourced by the scripts that check a shipped data file against the output
 # of its generator in tools/. Expects $src, the source directory.
 
-py=/usr/bin/python3
+. "$src/tests/scripts/common/skip.bash"
+py=${ZYT_PYTHON:-python3}
 
-# needs_python MODULES WHAT: ends the test as skipped (exit 0) unless the
-# Debian python imports MODULES ("a, b"); WHAT names their packages. On CI
-# (CI=true) a missing package fails the test instead. Then makes $tmp, the
-# generators' output directory, removed at exit.
+# needs_python MODULES WHAT: ends the test as skipped unless the build's
+# Python imports MODULES ("a, b"); WHAT names their packages. Then makes
+# $tmp, the generators' output directory, removed at exit.
 needs_python() {
-    if ! [ -x "$py" ] || ! "$py" -c "import $1" 2>/dev/null; then
-        if [ "${CI:-}" = true ]; then
-            echo "FAIL: $2 not installed"
-            exit 1
-        fi
-        echo "SKIP: $2 not installed"
-        exit 0
+    if ! command -v "$py" >/dev/null || ! "$py" -c "import $1" 2>/dev/null; then
+        skip "$2 not installed"
     fi
     tmp=$(mktemp -d)
     trap 'rm -rf "$tmp"' EXIT

@@ -4,8 +4,11 @@
 SRC=$(cd "$1" && pwd)
 BUILD=$(cd "$2" && pwd)
 ZYT="$BUILD/bin/zyt"
-PY=/usr/bin/python3
-[ -x "$PY" ] || PY=python3
+# The libraries read a database directory from a variable of the same name:
+# this value is the program, never to be passed on to it.
+export -n ZYT
+PY=${ZYT_PYTHON:-python3}
+. "$SRC/tests/scripts/common/skip.bash"
 [ -x "$ZYT" ] || { echo "FAIL: $ZYT not built"; exit 1; }
 
 # fail WHAT: one failed check, counted in FAILS.
@@ -21,16 +24,11 @@ enter_work_dir() {
   cd "$WORK" || exit 1
 }
 
-# skip_without_server: ends the test as skipped (exit 0) when the program was
-# built without the web server; on CI (CI=true) that is a failure.
+# skip_without_server: ends the test as skipped when the program was built
+# without the web server.
 skip_without_server() {
   if "$ZYT" serve --port -1 2>&1 | grep -q "built without the web server"; then
-    if [ "${CI:-}" = true ]; then
-      echo "FAIL: zyt was built without libmicrohttpd"
-      exit 1
-    fi
-    echo "SKIP: zyt was built without libmicrohttpd"
-    exit 0
+    skip "zyt was built without libmicrohttpd"
   fi
 }
 

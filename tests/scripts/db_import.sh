@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# Databases of one's own: zyt db init, add (CIF import) and show, the program
+# pointed at them with --db and ZYT, and every refusal leaving coord.zyt as
+# it was. Arguments: source directory, build directory.
+set -u
+. "$1/tests/scripts/common/zyt_program.bash"
+# $ZYT names the program here; the program itself must not see it as its
+# database directory.
+export -n ZYT
+unset ZYT_DATA_DIR
+
+enter_work_dir
+cp "$SRC"/tests/fixtures/cif/*.cif .
+
+run() {
+  local name=$1; shift
+  "$ZYT" "$@" >"$name.out" 2>"$name.err"
+  echo $? >"$name.rc"
+}
+expect_rc() { [ "$(cat "$1.rc")" = "$2" ] || fail "$1: exit status $(cat "$1.rc"), expected $2; stderr: $(cat "$1.err")"; }
+# expect_file NAME.out|NAME.err TEXT: the whole file is TEXT.
+expect_file() {
+  [ "$(cat "$1")" = "$2" ] || fail "$1: got
+$(cat "$1")
+expected
+$2"
+}
+
+# --- the build keeps the program's data out of bin/ --------------------------
+for f in coord.zyt atom.zyt wave.zyt group.zyt; do
+  [ -e "$BUILD/bin/$f" ] && fail "bin/$f exists: it would be read before --db and ZYT"
+  cmp -s "$BUILD/share/zyt/$f" "$SRC/data/$f" || fail "share/zyt/$f is not the shipped file"
+done
+
+# --- init --------------------------------------------------------------------
+run init db init mydb
+expect_rc init 0
+expect_file init.out "Database in mydb: coord.zyt atom.zyt wave.zyt group.zyt"
+for f in coord.zyt atom.zyt wave.zyt group.zyt; do
+  cmp -s "mydb/$f" "$SRC/data/$f" || fail "db init: mydb/$f is not the shipped file"
+done
+echo "; mine" >>mydb/wave.zyt
+cp mydb/wave.zyt wave.before
+run init2 db init mydb
+expect_rc init2 1
+expect_file init2.err "zyt: mydb already holds coord.zyt, atom.zyt, wave.zyt, group.zyt; --force replaces them"
+cmp -s mydb/wave.zyt wave.before || fail "a refused db init changed mydb/wave.zyt"
+run init3 db init mydb --force
+expect_rc init3 0
+cmp -s mydb/wave.zyt "$SRC/data/wave.zyt" || fail "db init --force did not replace mydb/wave.zyt"
+
+# --- the example of the README -------------------------------------------------
+run add_rutile db add mydb rutile.cif --code MyRutile
+expect_rc add_rutile 0
+expect_file add_rutile.out "Added MyRutile to mydb/coord.zyt: Tetragonal, 2 components, 6 atoms in the cell
+Density 4.2482 g/cm^3 computed, 4.25 g/cm^3 in the CIF (-0.04 %)"
+[ -s add_rutile.err ] && fail "db add rutile: unexpected stderr: $(cat add_rutile.err)"
+run calc_rutile --db mydb calc --code MyRutile --hkl 1,1,0
+expect_rc calc_rutile 0
+grep -q "Reflection (1 1 0)" calc_rutile.out || fail "calc MyRutile: no reflection 110"
+rho=$(sed -n 's/^  density *\([0-9.]*\) g\/cm^3$/\1/p' calc_rutile.out)
+"$PY" -c "import sys; sys.exit(abs(float('$rho') / 4.25 - 1) > 0.01)" ||
+  fail "calc MyRutile: density '$rho' is not within 1 % of the CIF's 4.25"
+# The entry written is the one db show prints.
+run show_rutile db show rutile.cif --code MyRutile
+expect_rc show_rutile 0
+lines=$(wc -l <show_rutile.out)
+tail -n "$lines" mydb/coord.zyt | cmp -s - show_rutile.out || fail "db show differs from the entry db add wrote"
+grep -qx "Ti   1 0.521115 295" show_rutile.out || fail "rutile: Ti line lacks B = 8 pi^2 U at the CIF's 295 K"
+grep -qx "2 3 4.25" show_rutile.out || fail "rutile: first data line"
+
+# --- every fixture imports and computes, into a database without the shipped
+# structures (those leave little of the structure index) ------------------------
+run init_empty db init own --empty
+expect_rc init_empty 0
+[ "$(grep -c '^#' own/coord.zyt)" = 0 ] || fail "db init --empty: own/coord.zyt holds entries"
+cmp -s own/atom.zyt "$SRC/data/atom.zyt" || fail "db init --empty: own/atom.zyt is not the shipped file"
+while read -r file code line; do
+  run "add_$code" db add own "$file" --code "$code"
+  expect_rc "add_$code" 0
+  grep -qxF "Added $code to own/coord.zyt: $line" "add_$code.out" ||
+    fail "db add $file: got $(head -1 "add_$code.out"), expected $line"
+  [ -s "add_$code.err" ] && fail "db add $file: unexpected stderr: $(cat "add_$code.err")"
+done <<'EOF'
+si.cif MySi Cubic, 1 component, 8 atoms in the cell
+nacl.cif MyNaCl Cubic, 2 components, 8 atoms in the cell
+corundum.cif MyCorundum Hexagonal/Threegonal, 2 components, 30 atoms in the cell
+baddeleyite.cif MyZrO2 Monoclinic, 2 components, 12 atoms in the cell
+corundum_rhombohedral.cif MyCorundumR Threegonal(Rhombohedral), 2 components, 10 atoms in the cell
+EOF
+# The block name is the default code.
+run add_block db add own nacl.cif
+expect_rc add_block 0
+grep -q "^Added rocksalt to own/coord.zyt" add_block.out || fail "db add without --code: $(cat add_block.out)"
+
+# Si and NaCl give the shipped entries' numbers; sapphire is corundum.
+while read -r shipped mine; do
+  run "ref_$shipped" calc --code "$shipped" --json
+  run "new_$mine" --db own calc --code "$mine" --json
+  expect_rc "new_$mine" 0
+  "$PY" - "ref_$shipped.out" "new_$mine.out" <<'PYEOF' || fail "$mine: xr0, xi0 differ from the shipped $shipped"
+import json, sys
+a, b = (json.load(open(f)) for f in sys.argv[1:3])
+for k in ("xr0", "xi0", "density"):
+    assert abs(a[k] - b[k]) <= 1e-6 * abs(a[k]), (k, a[k], b[k])
+assert a["symmetry"] == b["symmetry"] and a["lattice"] == b["lattice"], (a["lattice"], b["lattice"])
+PYEOF
+done <<'EOF'
+Si MySi
+NaCl MyNaCl
+Sapphire MyCorundum
+EOF
+
+# The rhombohedral cell is the hexagonal one: the same material to rounding.
+run new_r --db own calc --code MyCorundumR --json
+"$PY" - ref_Sapphire.out new_r.out <<'PYEOF' || fail "MyCorundumR differs from the shipped Sapphire"
+import json, sys
+a, b = (json.load(open(f)) for f in sys.argv[1:3])
+assert b["symmetry"] == 4, b["symmetry"]
+for k in ("xr0", "xi0", "density"):
+    assert abs(a[k] - b[k]) <= 1e-4 * abs(a[k]), (k, a[k], b[k])
+PYEOF
+
+# A density more than 1 % from the CIF's is a warning; the entry stays.
+run dense db add own density_off.cif
+expect_rc dense 0
+expect_file dense.out "Added dense_rocksalt to own/coord.zyt: Cubic, 2 components, 8 atoms in the cell
+Density 2.1635 g/cm^3 computed, 2.3 g/cm^3 in the CIF (-5.93 %)"
+expect_file dense.err "zyt: warning: the computed density differs from the CIF's by more than 1 %; check the sites and occupancies"
+grep -q "^#dense_rocksalt$" own/coord.zyt || fail "density_off: the entry was not kept"
+
+# --- ZYT and --db choose the database; without them, the shipped one -----------
+ZYT_PROGRAM=$ZYT
+(export ZYT=own; "$ZYT_PROGRAM" calc --code MyNaCl >env.out 2>env.err)
+[ $? = 0 ] || fail "ZYT=own zyt calc --code MyNaCl: $(cat env.err)"
+run shipped calc --code MyNaCl
+expect_rc shipped 1
+grep -q "but element <My> not found" shipped.err || fail "the shipped database knows MyNaCl: $(cat shipped.err)"
+run nodir --db nosuchdir calc
+expect_rc nodir 1
+expect_file nodir.err "zyt: database directory nosuchdir: no such directory"
+# Files beside the program are read first: --db refuses rather than lie.
+mkdir -p beside/bin
+cp "$ZYT" beside/bin/zyt
+cp "$SRC/data/coord.zyt" beside/bin/
+beside/bin/zyt --db mydb calc >beside.out 2>beside.err
+[ $? = 1 ] || fail "--db with database files beside the program: not refused"
+expect_file beside.err "zyt: database files lie beside the program in $WORK/beside/bin and are read before any other directory; remove them to use mydb"
+
+# The installed program takes --db and ZYT as the build's does.
+cmake --install "$BUILD" --prefix "$WORK/prefix" >install.log 2>&1 || fail "install: $(cat install.log)"
+"$WORK/prefix/bin/zyt" --db own calc --code MyNaCl >inst_db.out 2>inst_db.err || fail "installed zyt --db own: $(cat inst_db.err)"
+(export ZYT=own; "$WORK/prefix/bin/zyt" calc --code MyNaCl >inst_env.out 2>inst_env.err) || fail "installed ZYT=own zyt: $(cat inst_env.err)"
+"$WORK/prefix/bin/zyt" calc --code Si >inst_shipped.out 2>inst_shipped.err || fail "installed zyt: $(cat inst_shipped.err)"
+
+# Imports into one directory at once take turns: none is lost.
+"$ZYT" db init par --empty >/dev/null
+for i in 1 2 3 4 5 6 7 8; do "$ZYT" db add par nacl.cif --code "P$i" >"par$i.out" 2>&1 & done
+wait
+[ "$(grep -c '^#P' par/coord.zyt)" = 8 ] || fail "8 imports at once: $(grep -c '^#P' par/coord.zyt) entries written"
+
+# --- refusals: a clear message, DIR/coord.zyt unchanged -------------------------
+cp mydb/coord.zyt coord.before
+cp own/coord.zyt own.before
+while IFS='|' read -r name dir args message; do
+  eval "set -- $args"
+  run "$name" db add "$dir" "$@"
+  expect_rc "$name" 1
+  expect_file "$name.err" "$message"
+  [ -s "$name.out" ] && fail "$name: stdout: $(cat "$name.out")"
+  cmp -s mydb/coord.zyt coord.before || fail "$name: mydb/coord.zyt changed"
+  cmp -s own/coord.zyt own.before || fail "$name: own/coord.zyt changed"
+  cp coord.before mydb/coord.zyt
+  cp own.before own/coord.zyt
+done <<'EOF'
+components|own|refuse_components.cif|zyt: refuse_components.cif: 11 components (atoms of one element, displacement and occupancy); an entry holds at most 10
+positions|own|refuse_positions.cif|zyt: refuse_positions.cif: component 1 (Fe, sites Fe1) has 48 positions in the cell; a component holds at most 20
+long_code|own|refuse_long_code.cif|zyt: refuse_long_code.cif: code 'silicon_at_room_temperature' is longer than 20 characters
+long_option|own|si.cif --code ABCDEFGHIJKLMNOPQRSTU|zyt: si.cif: code 'ABCDEFGHIJKLMNOPQRSTU' is longer than 20 characters
+present|mydb|refuse_present.cif|zyt: code 'Si' is already in mydb/coord.zyt
+present_mine|own|si.cif --code MySi|zyt: code 'MySi' is already in own/coord.zyt
+element|own|refuse_element.cif|zyt: element Pu (sites Pu1) is not in own/atom.zyt
+no_cell|own|refuse_no_cell.cif|zyt: refuse_no_cell.cif: no unit cell (_cell_length_a is missing)
+no_sites|own|refuse_no_sites.cif|zyt: refuse_no_sites.cif: no atom sites (_atom_site_fract_x, _y, _z)
+space_group|own|refuse_space_group.cif|zyt: refuse_space_group.cif: unknown space group F m -5 m
+axis_c|own|refuse_unique_axis_c.cif|zyt: refuse_unique_axis_c.cif: monoclinic cell with unique axis c (gamma 99.23): an entry holds beta only; give the cell with unique axis b
+no_file|own|missing.cif|zyt: missing.cif: cannot be read
+block|own|nacl.cif --block other|zyt: nacl.cif: no data block other (it holds rocksalt)
+no_db|nosuchdb|nacl.cif|zyt: nosuchdb/coord.zyt: cannot be read (no such file)
+EOF
+
+# An entry that the library cannot compute is taken out again.
+run mixed db add own mixed_temperature.cif
+expect_rc mixed 1
+expect_file mixed.err " \"$(cd own && pwd)/atom.zyt\"
+
+ - Debye-Waller data temperature mismatch for <Cl  >
+zyt: computing cold_rocksalt failed, error code 3
+zyt: cold_rocksalt was not added; own/coord.zyt is as it was"
+cmp -s own/coord.zyt own.before || fail "mixed_temperature: own/coord.zyt changed"
+
+# A full structure index takes no more.
+mkdir full
+cp mydb/atom.zyt full/
+for i in $(seq 200); do printf '#E%03d\n1 1 2.0\n5.0\nSi\n  1     1.00000\n0 0 0\n' "$i"; done >full/coord.zyt
+cp full/coord.zyt full.before
+run full db add full nacl.cif
+expect_rc full 1
+expect_file full.err "zyt: full/coord.zyt is full: the structure index takes at most 200 entries (zyt db init --empty makes a database with room for your own)"
+cmp -s full/coord.zyt full.before || fail "full: full/coord.zyt changed"
+# One fewer has room for the new entry, which then computes.
+"$PY" -c "import sys; t = open('full/coord.zyt').read().split('#E200')[0]; open('full/coord.zyt', 'w').write(t)"
+run room db add full nacl.cif
+expect_rc room 0
+
+# db show writes nothing.
+run show db show corundum.cif
+expect_rc show 0
+cmp -s own/coord.zyt own.before || fail "db show changed own/coord.zyt"
+for d in mydb own full; do
+  ls -A "$d" | grep -q '^\.' && fail "a temporary file was left in $d: $(ls -A "$d")"
+done
+
+if [ $FAILS -ne 0 ]; then
+  echo "$FAILS check(s) failed"
+  exit 1
+fi
+echo "db_import: all checks passed"
