@@ -89,7 +89,6 @@ HttpReply ErrorReply(int status, const std::string& what, bool close = false) {
 // One connection: since when it waits for a whole request, and whether it
 // has one. A connection that is too slow is shut down from the main thread.
 struct ConnectionState {
-  MHD_Connection* connection = nullptr;
   int fd = -1;
   std::int64_t ready_ns = 0;
   bool receiving = true;
@@ -183,13 +182,7 @@ std::optional<HttpReply> Compute(std::function<ApiReply()> run) {
   auto job = std::make_shared<Job>();
   job->run = std::move(run);
   const std::int64_t start = SteadyNs();
-  {
-    // No idle timeout runs out while the daemon's thread reads nothing.
-    std::lock_guard<std::mutex> hold(worker.connections_lock);
-    for (ConnectionState* s : worker.connections)
-      MHD_set_connection_option(s->connection, MHD_CONNECTION_OPTION_TIMEOUT, 0u);
-    worker.computing = true;
-  }
+  worker.computing = true;
   bool done = false;
   {
     std::unique_lock<std::mutex> hold(worker.job_lock);
@@ -199,15 +192,11 @@ std::optional<HttpReply> Compute(std::function<ApiReply()> run) {
     done = worker.job_done.wait_for(hold, limit, [&] { return job->done; });
   }
   {
-    // The other connections' request timeouts resume where they stopped;
-    // their idle timeouts start again. This runs on the daemon's thread,
-    // the one that owns the connections.
+    // The other connections' request timeouts resume where they stopped.
     const std::int64_t waited = SteadyNs() - start;
     std::lock_guard<std::mutex> hold(worker.connections_lock);
-    for (ConnectionState* s : worker.connections) {
+    for (ConnectionState* s : worker.connections)
       if (s->receiving) s->ready_ns += waited;
-      MHD_set_connection_option(s->connection, MHD_CONNECTION_OPTION_TIMEOUT, IdleSeconds());
-    }
     worker.computing = false;
   }
   if (!done) return std::nullopt;
@@ -410,7 +399,6 @@ void OnConnection(void*, MHD_Connection* c, void** socket_context,
   std::lock_guard<std::mutex> hold(worker.connections_lock);
   if (code == MHD_CONNECTION_NOTIFY_STARTED) {
     auto* s = new ConnectionState;
-    s->connection = c;
     if (const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD))
       s->fd = info->connect_fd;
     s->ready_ns = SteadyNs();
