@@ -44,10 +44,11 @@ CLI::App* AddServeCommand(CLI::App& app, ServeOptions& o) {
                     "Seconds a request may compute before its worker is replaced (default 10)")
       ->check(CLI::Range(0.01, 3600.0));
   serve->add_option("--request-timeout", o.request_timeout,
-                    "Seconds for a whole request to arrive (default 5)")
+                    "Seconds for a whole request to arrive, idle time before it included "
+                    "(default 5)")
       ->check(CLI::Range(0.1, 3600.0));
   serve->add_option("--idle-timeout", o.idle_timeout,
-                    "Seconds a connection may stay silent (default 5)")
+                    "Seconds a reply may stall on a client that does not read (default 5)")
       ->check(CLI::Range(0.1, 3600.0));
   serve->add_option("--allow-host", o.allow_host,
                     "A name the Host header may carry besides the address (repeatable)");

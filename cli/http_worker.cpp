@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -135,9 +136,12 @@ struct Worker {
 
 Worker worker;
 
+// The daemon's own inactivity timeout, in whole seconds. It also runs while
+// the daemon's thread waits for a computation and reads nothing, so it has
+// the deadline on top; waiting for a request is timed by CutSlowConnections.
 unsigned IdleSeconds() {
-  // The daemon counts whole seconds.
-  return static_cast<unsigned>(std::max(1.0, worker.config->options.idle_timeout + 0.5));
+  const ServeOptions& o = worker.config->options;
+  return static_cast<unsigned>(std::ceil(std::max(1.0, o.idle_timeout + o.deadline)));
 }
 
 // Takes the worker off the listening socket, once.

@@ -37,7 +37,9 @@ attack host host zyt.example -- --workers 1 --allow-host zyt.example
 # A copy of the program and its data, so that coord.zyt can be replaced.
 mkdir -p copy/bin
 cp "$ZYT" copy/bin/zyt
-cp "$BUILD"/bin/*.zyt copy/bin/
+DATA_SRC="$BUILD/share/zyt"
+[ -f "$DATA_SRC/coord.zyt" ] || DATA_SRC="$BUILD/bin"
+cp "$DATA_SRC"/*.zyt copy/bin/
 ln -s "$BUILD/lib" copy/lib
 ZYT_SAVED=$ZYT ZYT=$WORK/copy/bin/zyt
 attack changed changed "$WORK/copy/bin" -- --workers 2
