@@ -396,10 +396,12 @@ def check_busy():
         status, _, body = request("POST", "/api/scan", HEAVY, timeout=120)
         done.append(status == 200 and json.loads(body)["ierr"] == 0)
 
+    # One after another, so that each finds the workers before it computing
+    # (a computing worker accepts no connection) and none holds two.
     threads = [threading.Thread(target=scan) for _ in range(3)]
     for t in threads:
         t.start()
-    time.sleep(0.1)
+        time.sleep(0.15)
     probes = 0
     end = time.monotonic() + 100
     while len(done) < 3 and time.monotonic() < end:
