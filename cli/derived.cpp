@@ -15,6 +15,12 @@ std::string SymmetryName(int code) {
   return names[code - 1];
 }
 
+std::vector<std::string> SymmetryNames() {
+  std::vector<std::string> names;
+  for (int code = 1; code <= 8; ++code) names.push_back(SymmetryName(code));
+  return names;
+}
+
 ZeroOrder DeriveZeroOrder(const ZytCall& c) {
   ZeroOrder z;
   if (c.wave > 0) z.energy = EnergyFromWave(c.wave);

@@ -3,13 +3,18 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "zyt_call.h"
 
 namespace zytcli {
 
-// The library's name of a symmetry code 1..8 ("" for anything else).
+// The library's name of a symmetry code 1..8 ("" for anything else), and
+// all eight in code order. The program's one copy of the names; the web page
+// takes them from the listing answer of coord (tests check them against the
+// library's own messages).
 std::string SymmetryName(int code);
+std::vector<std::string> SymmetryNames();
 
 struct ZeroOrder {
   double energy = 0;                        // keV

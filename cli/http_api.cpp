@@ -2,8 +2,9 @@
 
 #include <mutex>
 
-#include "list.h"
 #include "calc_request.h"
+#include "derived.h"
+#include "list.h"
 #include "options.h"
 #include "reasons.h"
 #include "report.h"
@@ -30,8 +31,11 @@ ListResult List(const ListRequest& r) {
 }
 
 nlohmann::json ListJson(const ListRequest& q, const ListResult& r) {
-  return {{"version", ZYT_VERSION_STRING}, {"file", q.file}, {"ierr", r.ierr},
-          {"names", r.names}, {"messages", r.messages}};
+  nlohmann::json j = {{"version", ZYT_VERSION_STRING}, {"file", q.file}, {"ierr", r.ierr},
+                      {"names", r.names}, {"messages", r.messages}};
+  // The materials' listing carries the names of their symmetry codes, so the page need not restate them.
+  if (q.file == "coord") j["symmetry_names"] = SymmetryNames();
+  return j;
 }
 
 }  // namespace

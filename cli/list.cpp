@@ -19,7 +19,7 @@ namespace zytcli {
 namespace {
 
 // The widest name any file has is 20; the library accepts up to 32.
-constexpr int kNameLen = 32;
+constexpr int kNameLen = ZYT_NAME_LEN;
 constexpr int kFirstCapacity = 256;
 constexpr int kMaxCapacity = 1 << 20;
 constexpr int kTooMany = 10;

@@ -7,14 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "zyt.h"
+
 namespace zytcli {
 
-constexpr int kLineLen = 6;
-constexpr int kCodeLen = 20;
-constexpr int kElemLen = 4;
-constexpr int kMaxComp = 10;
-constexpr int kMsgLines = 20;
-constexpr int kMsgLen = 80;
+constexpr int kLineLen = ZYT_LINE_LEN;
+constexpr int kCodeLen = ZYT_CODE_LEN;
+constexpr int kElemLen = ZYT_ELEM_LEN;
+constexpr int kMaxComp = ZYT_MAX_COMP;
+constexpr int kMsgLines = ZYT_MSG_LINES;
+constexpr int kMsgLen = ZYT_MSG_LEN;
 // hc in keV Angstrom, the conversion the library uses.
 constexpr double kHc = 12.3981;
 

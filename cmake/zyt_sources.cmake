@@ -5,7 +5,11 @@
 # Service library: compiled into each shared library, so each has its own state.
 set(ZYT_SERVE_SOURCES
   src/serve/db_directory.cpp
-  src/serve/format.cpp
+  src/serve/format_decimal.cpp
+  src/serve/format_field.cpp
+  src/serve/format_read.cpp
+  src/serve/format_template.cpp
+  src/serve/format_write.cpp
   src/serve/line_reader.cpp
   src/serve/message.cpp
   src/serve/platform.cpp

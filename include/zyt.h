@@ -7,8 +7,8 @@
  * Every argument is passed by address, except the text-length words, which
  * follow their text by value. Texts are blank-padded, not NUL-terminated; a
  * text whose first byte is NUL counts as blank. ZYT ignores its length words
- * and uses the fixed lengths given below; ZYT_LIST uses the element length of
- * Names. The libraries are not re-entrant: calls into one library must not
+ * and uses the fixed lengths given below (ZYT_LINE_LEN and the rest);
+ * ZYT_LIST uses the element length of Names. The libraries are not re-entrant: calls into one library must not
  * overlap. Nothing here ends the calling process: every problem comes back as
  * IERR and message lines (80 characters each).
  */
@@ -33,6 +33,15 @@
 #else
 #define ZYT_EXPORT __attribute__((visibility("default")))
 #endif
+
+/* The fixed lengths of the texts and arrays of the arguments. */
+#define ZYT_LINE_LEN 6   /* Line: an X-ray line name */
+#define ZYT_CODE_LEN 20  /* Code: a material code or formula */
+#define ZYT_ELEM_LEN 4   /* one element name of Elem, and EdgeElem */
+#define ZYT_MAX_COMP 10  /* components: the texts of Elem, nAtoms, Occup */
+#define ZYT_MSG_LINES 20 /* message lines of MsgLines */
+#define ZYT_MSG_LEN 80   /* characters of one message line */
+#define ZYT_NAME_LEN 32  /* the widest NamesLen that ZYT_LIST takes */
 
 #ifdef __cplusplus
 extern "C" {

@@ -341,6 +341,11 @@
       return;
     }
     for (const name of body.names) list.append(el("option", { value: name }));
+    // The symmetry codes take the library's names, which the listing carries.
+    (body.symmetry_names || []).forEach((name, i) => {
+      const option = $("symmetry").querySelector(`option[value="${i + 1}"]`);
+      if (option) option.textContent = name;
+    });
     const kind = ckey === "1" ? "crystals" : ckey === "-1" ? "amorphous materials" : "materials";
     $("materials-count").textContent = `${body.names.length} ${kind} to choose from.`;
   }

@@ -165,6 +165,25 @@ def test_failures_carry_code_and_lines(kwargs, code, lines):
     assert e.value.lines == lines
 
 
+@pytest.mark.parametrize("code", range(1, 9))
+def test_symmetry_names_are_the_library_s(code):
+    """The module's names are those the library writes into its own messages."""
+    material = "Graphite" if code == 1 else "Si"
+    with pytest.raises(zyt.ZytError) as e:
+        zyt.calc(material, symmetry=code)
+    assert e.value.code == 3
+    assert e.value.lines[2] == f"Symmetry of structure <{material:<20}> - is not {zyt.symmetry_name(code)}"
+
+
+def test_text_lengths_are_the_header_s():
+    """The lengths the module works with, and the ones it falls back on without
+    a header, are those zyt.h defines."""
+    header = _native.header_lengths(Path(__file__).resolve().parents[2] / "include" / "zyt.h")
+    known = _native.KNOWN_LENGTHS
+    assert {name: header.get(name) for name in known} == known
+    assert {name: getattr(_native, name) for name in known} == known
+
+
 def test_absent_reflection_keeps_inner_blank_lines():
     with pytest.raises(zyt.ZytError) as e:
         zyt.calc(hkl=(20, 0, 0))

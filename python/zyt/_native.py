@@ -17,6 +17,7 @@ from __future__ import annotations
 
 import ctypes
 import os
+import re
 import threading
 from pathlib import Path
 from typing import Optional
@@ -26,19 +27,42 @@ try:  # written by make install; absent in the source tree and from pip
 except ImportError:
     _installed = None
 
-LINE_LEN = 6
-CODE_LEN = 20
-ELEM_LEN = 4
-MAX_COMP = 10
-MSG_LINES = 20
-MSG_LEN = 80
-# Widest name of any database file is 20; the lister accepts up to 32.
-NAME_LEN = 32
-
-_BUILD = Path(__file__).resolve().parent.parent.parent / "build"
+_ROOT = Path(__file__).resolve().parent.parent.parent
+_BUILD = _ROOT / "build"
 # Relative directories in the environment mean relative to where the program
 # started, even if it changes directory before the first call.
 _START_DIR = Path.cwd()
+
+# The fixed text lengths of the C API, ZYT_<name> in zyt.h. A module installed
+# without the header uses these; a test keeps them equal to the header's.
+KNOWN_LENGTHS = {"LINE_LEN": 6, "CODE_LEN": 20, "ELEM_LEN": 4, "MAX_COMP": 10,
+                 "MSG_LINES": 20, "MSG_LEN": 80, "NAME_LEN": 32}
+
+
+def header_lengths(path):
+    """The ZYT_<name> lengths a zyt.h defines, by name without the prefix."""
+    text = Path(path).read_text(encoding="latin-1")
+    return {m.group(1): int(m.group(2))
+            for m in re.finditer(r"^#define ZYT_(\w+)\s+(\d+)\b", text, re.M)}
+
+
+def _header():
+    """The zyt.h of the libraries in use: beside them, in the include directory
+    of their prefix, or in the source tree of this module."""
+    libs = lib_dir()
+    for path in (libs / "zyt.h", libs.parent / "include" / "zyt.h", _ROOT / "include" / "zyt.h"):
+        if path.is_file():
+            return path
+    return None
+
+
+def _api_lengths():
+    lengths = dict(KNOWN_LENGTHS)
+    header = _header()
+    if header is not None:
+        found = header_lengths(header)
+        lengths.update({k: found[k] for k in KNOWN_LENGTHS if k in found})
+    return lengths
 
 # The libraries are not re-entrant: one call at a time per library. The
 # calculation lock is re-entrant because an operation of several calls (a
@@ -79,6 +103,16 @@ def lib_dir() -> Path:
     if _installed is not None:
         return Path(_installed.LIB_DIR)
     return _BUILD / "lib"
+
+
+_LENGTHS = _api_lengths()
+LINE_LEN = _LENGTHS["LINE_LEN"]
+CODE_LEN = _LENGTHS["CODE_LEN"]
+ELEM_LEN = _LENGTHS["ELEM_LEN"]
+MAX_COMP = _LENGTHS["MAX_COMP"]
+MSG_LINES = _LENGTHS["MSG_LINES"]
+MSG_LEN = _LENGTHS["MSG_LEN"]
+NAME_LEN = _LENGTHS["NAME_LEN"]  # the widest names the lister takes
 
 
 def data_dir() -> Optional[Path]:

@@ -9,6 +9,8 @@
 #include <array>
 #include <string_view>
 
+#include "core/error_codes.h"
+
 namespace zyt {
 
 // Reads the atom.zyt entry of the element of component State().iComp and
@@ -23,13 +25,14 @@ namespace zyt {
 // code: the 20-character material code (only used in the refusal message
 // for a blank element name; need not be NUL-terminated).
 // density, atomicWeight: set from record 2 as soon as it is read.
-// ierr: 0 success (warnings may stand in the message lines); 3, 7, -3, or 1
-// from the dispersion table fit. The file name is blanked out of DbPath on
+// ierr (core/error_codes.h): kOk (warnings may stand in the message lines),
+// kErrDatabase, kErrAtomData, kMissingAtomInput, kErrDispersionFit from the
+// table fit, or kErrTemperature from the Debye-Waller parameter. The file name is blanked out of DbPath on
 // every return.
 void RedPar(const char* code /*20*/, float& density, float& atomicWeight, int& ierr);
 
 // Scattering amplitude fh(s) = f0(s) + df1 of component State().iComp at
-// s = sin(theta)/lambda (1/Angstrom). Sets ierr to 8 (with its message lines)
+// s = sin(theta)/lambda (1/Angstrom). Sets ierr to kErrNoFormFactor (with its message lines)
 // when the element has no coefficients; the result then means nothing.
 // Otherwise ierr is left as it is.
 float Forfac(float s, int& ierr);
@@ -48,7 +51,7 @@ void DispersionCorrections(float A, int mD);
 
 // Oscillator strengths g(1..nE) of State().elem from tabulated df1, df2 at
 // five wavelengths (Angstrom). Lowers nE to 10 when above. On failure writes
-// its message, sets ierr = 1 and g to zeros; leaves ierr alone on success.
+// its message, sets ierr = kErrDispersionFit and g to zeros; leaves ierr alone on success.
 void DISINT(const float df1T[5], const float df2T[5], const float lambdaT[5], int& ierr);
 
 // Ranks five table points by their distance from the X-ray energy or
@@ -78,7 +81,8 @@ int EffectiveDwMode(int mW);
 // value: B (mode 1) or the Debye temperature (modes 2, 3); t0: the
 // temperature of B in mode 1 (0 means 293). Uses and may set
 // State().SampleTemp. path and name fill the failure messages; a failure
-// sets ierr = 3 and leaves B unchanged.
+// sets ierr = kErrTemperature (kErrDatabase for a zero atomic weight) and
+// leaves B unchanged.
 void DebyeWaller(int mode, float value, float t0, float A, std::string_view path,
                  std::string_view name, float& B, int& ierr);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "atom/atom.h"
+#include "core/error_codes.h"
 #include "core/state.h"
 #include "serve/message.h"
 
@@ -66,7 +67,7 @@ void DebyeWaller(int mode, float value, float t0, float A, std::string_view path
       T = t0;
     if (T != t0) {
       Mismatch(path, name);
-      ierr = 3;
+      ierr = kErrTemperature;
       return;
     }
     B = value;
@@ -78,7 +79,7 @@ void DebyeWaller(int mode, float value, float t0, float A, std::string_view path
   // NaN weights are refused with zero ones: neither gives a mass.
   if (!(m != 0.0) || std::isnan(m)) {
     WriteMessage("(' \"',A,'\"',/,/,' - zero atomic weight',' for <',A,'>')", {path, name});
-    ierr = 3;
+    ierr = kErrDatabase;
     return;
   }
   if (mode == 2) {
@@ -86,14 +87,14 @@ void DebyeWaller(int mode, float value, float t0, float A, std::string_view path
       T = kRoomTemp;
     if (T != kRoomTemp) {
       Mismatch(path, name);
-      ierr = 3;
+      ierr = kErrTemperature;
       return;
     }
   } else if (T == 0.0f) {
     WriteMessage("('Enter  sample temperature (Kelvin degr.)_?',/,/,"
                  "'This request is not supported in the current version of Zyt.')",
                  {});
-    ierr = 3;
+    ierr = kErrTemperature;
     return;
   }
   double x = static_cast<double>(theta) / T;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "atom/atom.h"
+#include "core/error_codes.h"
 #include "core/state.h"
 #include "serve/message.h"
 
@@ -172,7 +173,7 @@ void DISINT(const float df1T[5], const float df2T[5], const float lambdaT[5], in
   std::array<int, 5> idx{};
   if (!RankByDistance(dist, 5, idx)) {
     WriteMessage("('DISINT/GAUSS: problem sorting',' tabular df1,df2 for <',A,'>')", {name});
-    ierr = 1;
+    ierr = kErrDispersionFit;
     return;
   }
 
@@ -201,7 +202,7 @@ void DISINT(const float df1T[5], const float df2T[5], const float lambdaT[5], in
   if (status != 0) {
     WriteMessage("('DISINT/GAUSS: oscillator strength',' interpol.failed for element <',A,'>')",
                  {name});
-    ierr = 1;
+    ierr = kErrDispersionFit;
   }
 }
 

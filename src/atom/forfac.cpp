@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "atom/atom.h"
+#include "core/error_codes.h"
 #include "core/state.h"
 #include "serve/message.h"
 #include "serve/stop.h"
@@ -27,7 +28,7 @@ float Forfac(float s, int& ierr) {
                  "' Enter s1<s, fh(s1)_?_',21('_'),/,' Enter s2>s, fh(s2)_?_',21('_'))",
                  {name, s});
     WriteMessageAt(7, "(/,'This request is not supported in the current version of Zyt.')", {});
-    ierr = 8;
+    ierr = kErrNoFormFactor;
     return 0.0f;
   }
   double s2 = static_cast<double>(s) * s;

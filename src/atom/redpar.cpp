@@ -7,6 +7,7 @@
 
 #include "atom/atom.h"
 #include "core/db_path.h"
+#include "core/error_codes.h"
 #include "serve/message.h"
 #include "serve/stop.h"
 #include "serve/strings.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr std::array<float, 5> kStandardWaves = {2.28962f, 1.93597f, 1.54052f, 0.70926f, 0.55936f};
 
-// How a reading step ended; anything but Ok ends the entry with code 3.
+// How a reading step ended; anything but Ok ends the entry with kErrDatabase.
 enum class Got { Ok, End, Bad };
 
 // Reads the records of one entry through the work line.
@@ -221,7 +222,7 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
       "(' \"',A,'\"',/,/,' - uncomplete data',' for element <',A,'>')";
   constexpr std::string_view kReadError = "(' \"',A,'\"',/,/,' - read error',' at element <',A,'>')";
   auto readFailed = [&](Got g) {
-    fail(3, g == Got::End ? kUncomplete : kReadError);
+    fail(kErrDatabase, g == Got::End ? kUncomplete : kReadError);
   };
 
   // Step 2: find the element.
@@ -232,12 +233,12 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
     WriteMessage("(A,': Select element <',I2,'>:',/,/,"
                  "'Incomplete structures cannot be used with this version of Zyt!')",
                  {shown, st.iComp});
-    ierr = -3;
+    ierr = kMissingAtomInput;
     return;
   }
   const int entry = FindEntry(st.atom, name);
   if (entry < 0) {
-    fail(3, "(' \"',A,'\"',/,/,' - element name <',A,'> - not found')");
+    fail(kErrDatabase, "(' \"',A,'\"',/,/,' - element name <',A,'> - not found')");
     return;
   }
   const int header = st.atom.Lines[static_cast<std::size_t>(entry)];
@@ -255,7 +256,7 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
     fresh = AtomRecord{};
     if (!in.open(atomFile)) {
       WriteMessage("(' \"',A,'\"',/,/,' - open error')", {path});
-      ierr = 3;
+      ierr = kErrDatabase;
       return;
     }
     if (Got g = in.skip(header); g != Got::Ok)
@@ -281,7 +282,7 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
                  "' Absorbtion cross section calcat. mode=',I2,' [1--5]',/,"
                  "' Debye-Waller factor calculation  mode=',I2,' [1--3]')",
                  {path, name, el.mF, el.mD, el.mA, el.mW});
-    ierr = 7;
+    ierr = kErrAtomData;
     return;
   }
 
@@ -298,7 +299,7 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
   at.Z = Z;
   at.A = A;
   if (!(A > 0.0f) || !(zar[2] > 0.0f)) {
-    fail(-3, "(' \"',A,'\"',/,/,' - zero atomic weight',' for <',A,'>')");
+    fail(kMissingAtomInput, "(' \"',A,'\"',/,/,' - zero atomic weight',' for <',A,'>')");
     return;
   }
 
@@ -316,7 +317,7 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
                    "'f0=',G15.7,'  #  Z=',I5,/,'a1,b1,a2,b2: ',4G12.4,/,'a3,b3,a4,b4: ',4G12.4,/,"
                    "'c: ',G12.4)",
                    {path, name, at.f0, Z, cf[0], cf[1], cf[2], cf[3], cf[4], cf[5], cf[6], cf[7], cf[8]});
-      ierr = 7;
+      ierr = kErrAtomData;
       return;
     }
   } else {
@@ -332,11 +333,11 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
     return readFailed(g);
   if (el.nE < 0 || el.nE > kMaxEdges) {
     el.nE = 0;
-    fail(3, "(' \"',A,'\"',/,/,' - wrong number of absorpt.','edges for <',A,'>')");
+    fail(kErrDatabase, "(' \"',A,'\"',/,/,' - wrong number of absorpt.','edges for <',A,'>')");
     return;
   }
   if (el.nE == 0 && Z >= 6) {
-    fail(3, "(' \"',A,'\"',/,/,' - zero absorption edges',' for <',A,'>')");
+    fail(kErrDatabase, "(' \"',A,'\"',/,/,' - zero absorption edges',' for <',A,'>')");
     return;
   }
   const double lambda = st.Wave;
@@ -374,9 +375,9 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
         return readFailed(g);
       std::copy_n(table.begin(), 5, el.tabDf1.begin());
       std::copy_n(table.begin() + 5, 5, el.tabDf2.begin());
-      int derr = 0;
+      int derr = kOk;
       DISINT(el.tabDf1.data(), el.tabDf2.data(), el.tabWave.data(), derr);
-      if (derr != 0) {
+      if (derr != kOk) {
         ierr = derr;
         return;
       }
@@ -404,11 +405,11 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
       return readFailed(g);
     int r = SolveAbsorption(lambda, waves, mu, el.c, el.d);
     if (r == 1) {
-      fail(3, "(' \"',A,'\"',/,/,' - Problem sorting mu/rho',' in determining c,d for <',A,'>')");
+      fail(kErrDatabase, "(' \"',A,'\"',/,/,' - Problem sorting mu/rho',' in determining c,d for <',A,'>')");
       return;
     }
     if (r == 2) {
-      fail(3, "(' \"',A,'\"',/,/,' - Incorrect data resulted in',' zero c,d determinant for <',A,'>')");
+      fail(kErrDatabase, "(' \"',A,'\"',/,/,' - Incorrect data resulted in',' zero c,d determinant for <',A,'>')");
       return;
     }
   }
@@ -423,9 +424,9 @@ void RedPar(const char* code, float& density, float& atomicWeight, int& ierr) {
     dw[0] = st.DwValue[ic];
     dw[1] = st.DwTemp[ic];
   }
-  int dwErr = 0;
+  int dwErr = kOk;
   DebyeWaller(dwMode, dw[0], dw[1], A, path, name, at.B, dwErr);
-  if (dwErr != 0) {
+  if (dwErr != kOk) {
     ierr = dwErr;
     return;
   }

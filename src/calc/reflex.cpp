@@ -9,6 +9,7 @@
 #include "atom/atom.h"
 #include "calc/bragan.h"
 #include "calc/zyt1.h"
+#include "core/error_codes.h"
 #include "core/state.h"
 #include "serve/message.h"
 
@@ -92,13 +93,13 @@ void Reflections(int nReflex, const int* IH, const int* IK, const int* IL, const
     }
     if (h == 0 && k == 0 && l == 0) {
       ReportZeroIndices(j + 1, nReflex);
-      ierr = 1;
+      ierr = kErrNoIndices;
       return;
     }
     float d = 0;
     out.QB[j] = Bragan(st.Wave, index, n, 1, d);
     if (out.QB[j] == 0) {
-      ierr = 5;
+      ierr = kErrNoReflection;
       return;
     }
     const float s = 1.0f / (2.0f * d);
@@ -109,7 +110,7 @@ void Reflections(int nReflex, const int* IH, const int* IK, const int* IL, const
       const AtomData& atom = st.atomData[ic];
       const double dw = std::exp(-static_cast<double>(atom.B) * s * s);
       const float f = Forfac(s, ierr);
-      if (ierr != 0)
+      if (ierr != kOk)
         return;
       const std::complex<double> sum = static_cast<double>(st.Occup[ic]) * dw * StructureSum(st, ic, h, k, l);
       xrh += static_cast<double>(f) * st.Xfac * sum;

@@ -9,6 +9,7 @@
 
 #include "atom/atom.h"
 #include "calc/lattice.h"
+#include "core/error_codes.h"
 #include "core/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
@@ -67,13 +68,13 @@ void LoadIndexes(CalcState& st, int mode, int& ierr) {
     ForgetIfChanged(st.wave, "wave.zyt");
   if (!st.coord.Loaded) {
     BasIni("coord.zyt", st.coord, 1, ierr);
-    if (ierr != 0)
+    if (ierr != kOk)
       return;
     st.coord.Count = st.coord.Complete;
   }
   if (!st.atom.Loaded) {
     BasIni("atom.zyt", st.atom, 0, ierr);
-    if (ierr != 0)
+    if (ierr != kOk)
       return;
     // These two lists are read once per process: one without a single entry
     // (a file caught while being rewritten) is read again next request
@@ -83,7 +84,7 @@ void LoadIndexes(CalcState& st, int mode, int& ierr) {
   }
   if (!(st.Wave > 0) && !st.wave.Loaded) {
     BasIni("wave.zyt", st.wave, 0, ierr);
-    if (ierr == 0 && st.wave.Count == 0)
+    if (ierr == kOk && st.wave.Count == 0)
       st.wave.Loaded = 0;
   }
 }
@@ -116,7 +117,7 @@ bool ComponentsFit(const CalcState& st, int& ierr) {
   if (st.nComp < 0 || st.nComp > kMaxComp) {
     WriteMessage("('ZYT -- E R R O R:',/,/,'Number of components ',I11,' outside [0--',I2,']')",
                  {st.nComp, kMaxComp});
-    ierr = 3;
+    ierr = kErrCapacity;
     return false;
   }
   if (st.Symmetry == kAmorphous)
@@ -126,7 +127,7 @@ bool ComponentsFit(const CalcState& st, int& ierr) {
     if (n > kMaxPos) {
       WriteMessage("('ZYT -- E R R O R:',/,/,'Number of atoms ',I11,' of component ',I2,' exceeds ',I3)",
                    {n, i, kMaxPos});
-      ierr = 3;
+      ierr = kErrCapacity;
       return false;
     }
   }
@@ -263,21 +264,21 @@ void Zyt1(float* Lattice, float& Wave, char* Code, float& Rho, int nReflex, cons
     st.EdgeE = -100.0f;
     st.EdgeElem.clear();
   }
-  ierr = 0;
+  ierr = kOk;
 
   LoadIndexes(st, Mode, ierr);
-  if (ierr != 0)
+  if (ierr != kOk)
     return;
   // Mode 5 takes the caller's wavelength as it is; one that is not positive
   // is resolved like any other, so it never passes as a missing reflection.
   if (Mode != kModeSums || !(st.Wave > 0)) {
     const bool fromLine = !(st.Wave > 0);
     RedWav(st.Wave, 0, ierr);
-    if (ierr != 0)
+    if (ierr != kOk)
       return;
     if (fromLine && !(st.Wave > 0 && std::isfinite(st.Wave))) {
       ReportDamagedLine();
-      ierr = 3;
+      ierr = kErrDatabase;
       return;
     }
   }
@@ -287,24 +288,24 @@ void Zyt1(float* Lattice, float& Wave, char* Code, float& Rho, int nReflex, cons
   bool onlyDensityMissing = false;
   if (newMaterial) {
     RedCor(Code, 0, Rho, ierr);
-    onlyDensityMissing = ierr < 0 && !(Rho > 0);
-    if (ierr > 0)
+    onlyDensityMissing = InputMissing(ierr) && !(Rho > 0);
+    if (EndsRequest(ierr))
       return;
   }
   st.nIndex = st.Symmetry == kHexagonal ? 4 : 3;
   if (Symmetry != 0 && Symmetry != st.Symmetry) {
     ReportSymmetry(Code, Symmetry);
-    ierr = 3;
+    ierr = kErrSymmetry;
     return;
   }
   if (st.Symmetry > kCubic)
     st.Poisson = 0;
   if (st.Symmetry != kAmorphous && newMaterial) {
     RedLat(Code, st.LatNeed, ierr);
-    if (ierr > 0)
+    if (EndsRequest(ierr))
       return;
     st.RecipReady = 0;
-    if (ierr == 0)
+    if (ierr == kOk)
       BACKLAT();
   }
 
@@ -319,13 +320,13 @@ void Zyt1(float* Lattice, float& Wave, char* Code, float& Rho, int nReflex, cons
         density = 0;
         // RedPar reports through a code of its own, so a missing item of an
         // earlier component does not look like a failure of this one.
-        int err = 0;
+        int err = kOk;
         RedPar(Code, density, st.atomData[ii].A, err);
-        if (err > 0) {
+        if (EndsRequest(err)) {
           ierr = err;
           return;
         }
-        if (err < 0) {
+        if (InputMissing(err)) {
           ierr = err;
           onlyDensityMissing = false;
         }
@@ -336,7 +337,7 @@ void Zyt1(float* Lattice, float& Wave, char* Code, float& Rho, int nReflex, cons
           q *= 0.01f;
         if (OccupationOutOfRange(q)) {
           ReportOccupation(st, Code, i);
-          ierr = -3;
+          ierr = kMissingAtomInput;
           onlyDensityMissing = false;
         }
       }
@@ -345,19 +346,19 @@ void Zyt1(float* Lattice, float& Wave, char* Code, float& Rho, int nReflex, cons
         // A one-element formula such as "Si2" takes the element's density,
         // as a bare element does; nothing is then missing.
         if (onlyDensityMissing && Rho > 0) {
-          ierr = 0;
+          ierr = kOk;
           Messages().clear();
         }
       }
     }
-    if (ierr > 0)
+    if (EndsRequest(ierr))
       return;
-    if (ierr < 0) {
+    if (InputMissing(ierr)) {
       ierr = -ListRequired(st, Rho);
     } else {
       ZeroOrder(st, Rho, xr0, xi0);
       Reflections(nReflex, IH, IK, IL, out, ierr);
-      if (ierr != 0)
+      if (ierr != kOk)
         return;
     }
   }

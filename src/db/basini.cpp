@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/error_codes.h"
 #include "core/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
@@ -55,7 +56,7 @@ int Capacity(std::span<char> names, int width, std::span<int> lines) {
 
 void Report(std::string_view tmpl, std::string_view path, int& error) {
   WriteDbMessage(tmpl, {Trimmed(path)});
-  error = 3;
+  error = kErrDatabase;
 }
 
 }  // namespace
@@ -113,7 +114,7 @@ void BasIni(std::string_view fileName, std::span<char> names, int width, int max
 
   auto readError = [&] {
     WriteDbMessage(kReadError, {Trimmed(s.DbPath.view()), s.WorkLine.view().substr(0, w + 1)});
-    error = 3;
+    error = kErrDatabase;
   };
 
   count = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/error_codes.h"
 #include "db/db.h"
 #include "serve/message.h"
 
@@ -19,13 +20,13 @@ bool IsAllowed(char c) { return IsUpper(c) || IsLower(c) || IsDigit(c) || std::s
 
 void ChiParse(std::span<char> formula, int max, int& n, char* names, int width, int* counts, int& error) {
   auto& line1 = Messages()(1);
-  error = 0;
+  error = kOk;
   n = 0;
   max = std::max(max, 0);
   int len = Lengh32(std::string_view(formula.data(), formula.size()));
   if (len == 0) {
     line1 = "No material formula specified!";
-    error = -1;
+    error = kMissingFormula;
     return;
   }
   for (int i = 0; i < len; ++i) {
@@ -34,7 +35,7 @@ void ChiParse(std::span<char> formula, int max, int& n, char* names, int width, 
       c = ' ';
     if (!IsAllowed(c)) {
       line1 = "Illegal character(s) in material formula";
-      error = 1;
+      error = kErrFormula;
       return;
     }
   }
@@ -48,14 +49,14 @@ void ChiParse(std::span<char> formula, int max, int& n, char* names, int width, 
   if (len == 0) {
     // Only separators: as empty as a blank formula.
     line1 = "No material formula specified!";
-    error = -1;
+    error = kMissingFormula;
     return;
   }
 
   auto at = [&](int j) { return formula[static_cast<std::size_t>(j)]; };
   auto syntax = [&] {
     line1 = "Syntax error in material formula";
-    error = 1;
+    error = kErrFormula;
   };
   // One or two digits at j; -1 for more.
   auto number = [&](int& j) {
@@ -79,7 +80,7 @@ void ChiParse(std::span<char> formula, int max, int& n, char* names, int width, 
     if (ch == '(') {
       if (group >= 0) {
         line1 = "Enclosed loops not allowed in material formula";
-        error = 1;
+        error = kErrFormula;
         return;
       }
       group = n;
@@ -105,7 +106,7 @@ void ChiParse(std::span<char> formula, int max, int& n, char* names, int width, 
     } else if (IsUpper(ch)) {
       if (n + 1 > max) {
         WriteMessage("('Too many components in material formula [max=',I3,']')", {max});
-        error = 1;
+        error = kErrFormula;
         n = max;
         return;
       }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/error_codes.h"
 #include "core/state.h"
 #include "serve/text.h"
 
@@ -18,8 +19,8 @@ namespace zyt {
 // sorted, with the line numbers of their headers. `max` is the capacity the
 // caller allows (it is cut to the buffers' size). Sets `loaded` to 1 only
 // when the file was read to its end. With check 1 the incomplete structure
-// entries are placed behind the first `complete` ones. `error` becomes 3 on
-// any failure. `source`, when given, receives the identity of the file read
+// entries are placed behind the first `complete` ones. `error` becomes
+// kErrDatabase on any failure. `source`, when given, receives the identity of the file read
 // (unknown unless the index was built).
 void BasIni(std::string_view fileName, std::span<char> names, int width, int max, int& count,
             std::span<int> lines, int& loaded, int check, int& complete, int& error,
@@ -43,26 +44,26 @@ void Sort_Index(std::span<char> names, int width, int n, std::span<int> lines);
 // Resolves the wavelength (Angstrom): a positive `wave` stays; otherwise the
 // line named by State().Line is looked up in State().wave and read from
 // wave.zyt. choice 3 (or no wavelength and a blank line name) reports that no
-// wavelength was given: error 7. Other failures: error 3.
+// wavelength was given: kErrNoWavelength. Other failures: kErrDatabase.
 void RedWav(float& wave, int choice, int& error);
 
 // Resolves the material code (20 characters, rewritten in place when read as
 // a chemical formula): a structure of coord.zyt, an element of atom.zyt, or a
 // formula. Fills Symmetry, Lattice, Poisson, nComp, Elem, nAtoms, Occup,
 // DwMode/DwValue/DwTemp and X/Y/Z of State() where the caller left them zero
-// or blank; `rho` likewise. Error > 0 failure, -1 formula without density.
+// or blank; `rho` likewise. error > 0 failure, kMissingDensity for a formula without density.
 // choice has no effect.
 void RedCor(char* code, int choice, float& rho, int& error);
 
 // Checks State().Lattice against the constants State().Symmetry needs
 // (latNeed: 1 for each needed one) and completes the ones the crystal system
-// fixes. Missing constants: prompt lines and error -(4 + number missing).
+// fixes. Missing constants: prompt lines and error -(kMissingLatticeBase + number missing).
 void RedLat(const char* code, std::array<int, 6>& latNeed, int& error);
 
 // Parses a chemical formula (rewritten in place without blanks) into n
 // element names (each `width` characters, at most max) and their counts.
-// error 0 success, -1 empty formula, 1 any other fault; the message goes to
-// message line 1 only.
+// error kOk, kMissingFormula for an empty formula, kErrFormula for any other
+// fault; the message goes to message line 1 only.
 void ChiParse(std::span<char> formula, int max, int& n, char* names, int width, int* counts, int& error);
 
 // The names checked against atom.zyt: 0 when every one of the first n is in

@@ -1,5 +1,6 @@
 // The material of a calculation: a structure of coord.zyt, an element of
 // atom.zyt, or a chemical formula with its density.
+#include "core/error_codes.h"
 #include "core/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
@@ -18,7 +19,7 @@ Text<4>* ElemNames() {
 // Parses the code as a formula into the components.
 int ParseFormula(std::span<char> code) {
   auto& s = State();
-  int n = 0, err = 0;
+  int n = 0, err = kOk;
   ChiParse(code, kMaxComp, n, ElemNames()[0].data(), 4, s.nAtoms.data(), err);
   s.nComp = n;
   return err;
@@ -39,7 +40,7 @@ class StructureReader {
   bool keepable(const IndexSource& source) const { return KeepableRead(reader_, source); }
 
  private:
-  bool fail(std::string_view tmpl, std::initializer_list<FmtArg> rest, int code = 3);
+  bool fail(std::string_view tmpl, std::initializer_list<FmtArg> rest, int code = kErrDatabase);
   // Reads the next data line; false (with the message) at the end or on an error.
   bool next();
   bool numbers(std::span<char> text, float* values, int count);
@@ -179,7 +180,7 @@ bool StructureReader::read(int header) {
     return fail(
         "('\"',A,'\"',/,/,'Missing, zero, or negative density data ',/,"
         "'in the database for the amorphous structure:',/,A)",
-        {code()}, 5);
+        {code()}, kErrMaterial);
   if (symmetry < 0 || symmetry > kAmorphous)
     return fail("('\"',A,'\"',/,/,A,' - invalid symmetry code')", {code()});
   if (symmetry == 0)
@@ -225,13 +226,13 @@ bool StructureReader::read(int header) {
     if (symmetry != kAmorphous)
       return fail("('\"',A,'\"',/,/,A,' - zero number of components')", {code()});
     // An amorphous material given by its code alone: the code is its formula.
-    if (ParseFormula(codeText_) != 0) {
+    if (ParseFormula(codeText_) != kOk) {
       Messages()(5) = Messages()(1).view();
-      return fail("('\"',A,'\"',/,/,'Syntax error is chemical formula: <',A,'>',/)", {code()}, 5);
+      return fail("('\"',A,'\"',/,/,'Syntax error is chemical formula: <',A,'>',/)", {code()}, kErrMaterial);
     }
     if (int k = ElementCheck(s.nComp, ElemNames()); k != 0)
       return fail("('\"',A,'\"',/,/,'Error parsing ',A,/,'Atom <',A,'> not found in ZYT database')",
-                  {code(), s.Elem[static_cast<std::size_t>(k - 1)].trimmed()}, 5);
+                  {code(), s.Elem[static_cast<std::size_t>(k - 1)].trimmed()}, kErrMaterial);
     return true;
   }
 
@@ -323,7 +324,7 @@ void RedCor(char* code, int /*choice*/, float& rho, int& error) {
 
   if (Lengh32(codeView) == 0) {
     Messages()(1) = "No crystal code specified!";
-    error = 1;
+    error = kErrNoCode;
     return;
   }
 
@@ -363,12 +364,12 @@ void RedCor(char* code, int /*choice*/, float& rho, int& error) {
   // The messages name the databases as "Coord.Zyt" and "Atom.Zyt".
   std::string_view dir = s.DbPath.view().substr(0, static_cast<std::size_t>(DbDirLength()));
   JoinedPath coordFile(dir, "Coord.Zyt"), atomFile(dir, "Atom.Zyt");
-  if (ParseFormula(codeText) != 0) {
+  if (ParseFormula(codeText) != kOk) {
     WriteDbMessage(
         "(2('\"',A,'\"',/),/,' - structure code <',A,'> not ','found in these databases.',/,"
         "'Also it cannot not be parsed ','as a chemical formula')",
         {coordFile.view(), atomFile.view(), Trimmed(codeView)});
-    error = 5;
+    error = kErrMaterial;
     return;
   }
   if (int k = ElementCheck(s.nComp, ElemNames()); k != 0) {
@@ -376,14 +377,14 @@ void RedCor(char* code, int /*choice*/, float& rho, int& error) {
         "('Structure code <',A,'> ','parsed as a chemical formula,',/,'but element <',A,'> not found in ',"
         "'the database file:',/,/,'\"',A,'\"')",
         {Trimmed(codeView), s.Elem[static_cast<std::size_t>(k - 1)].trimmed(), atomFile.view()});
-    error = 4;
+    error = kErrFormulaElement;
     return;
   }
   s.Symmetry = kAmorphous;
   if (rho > 0)
     return;
   WriteDbMessage("('Density required for the mate','rial with chemical formula <',A,'>')", {Trimmed(codeView)});
-  error = -1;
+  error = kMissingDensity;
 }
 
 }  // namespace zyt

@@ -2,6 +2,7 @@
 // be given; the ones the system fixes are completed.
 #include <algorithm>
 
+#include "core/error_codes.h"
 #include "core/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
@@ -49,7 +50,7 @@ void RedLat(const char* code, std::array<int, 6>& latNeed, int& error) {
     m(2).clear();
     m(3 + missing).clear();
     m(4 + missing) = "Incomplete structures cannot be used with this version of Zyt!";
-    error = -(4 + missing);
+    error = -(kMissingLatticeBase + missing);
     return;
   }
 

@@ -2,6 +2,7 @@
 // characteristic X-ray line read from wave.zyt.
 #include <cmath>
 
+#include "core/error_codes.h"
 #include "core/state.h"
 #include "db/db.h"
 #include "db/db_file.h"
@@ -22,7 +23,7 @@ void NoWavelength(int& error) {
   m(2).clear();
   m(6).clear();
   m(7) = "No wavelength information provided!";
-  error = 7;
+  error = kErrNoWavelength;
 }
 
 }  // namespace
@@ -37,11 +38,11 @@ void RedWav(float& wave, int choice, int& error) {
   constexpr std::string_view kReadError = "(' \"',A,'\"',/,/,' - read error')";
   auto fail = [&](std::string_view tmpl) {
     WriteDbMessage(tmpl, {file.path()});
-    error = 3;
+    error = kErrDatabase;
   };
   auto notFound = [&] {
     WriteDbMessage(kNotFound, {file.path(), s.Line.view()});
-    error = 3;
+    error = kErrDatabase;
   };
 
   if (choice == 3)

@@ -5,6 +5,7 @@
 
 #include "calc/finite.h"
 #include "calc/zyt1.h"
+#include "core/error_codes.h"
 #include "core/state.h"
 #include "serve/message.h"
 #include "serve/stop.h"
@@ -16,7 +17,12 @@ using zyt::kMaxComp;
 using zyt::kMsgLines;
 using zyt::kMsgWidth;
 
-constexpr int kLineLen = 6, kElemLen = 4;
+constexpr int kLineLen = ZYT_LINE_LEN, kElemLen = ZYT_ELEM_LEN;
+
+// The lengths the header promises its callers are the ones the state holds.
+static_assert(sizeof(zyt::CalcState::Line) == ZYT_LINE_LEN && sizeof(zyt::CalcState::EdgeElem) == ZYT_ELEM_LEN);
+static_assert(zyt::kCodeLen == ZYT_CODE_LEN && kMaxComp == ZYT_MAX_COMP);
+static_assert(kMsgLines == ZYT_MSG_LINES && kMsgWidth == ZYT_MSG_LEN);
 
 void CopyIn(const char* Line, const int* nComp, const char* Elem, const int* nAtoms, const float* Occup,
             const float* Poisson, const float* EdgeE, const char* EdgeElem, char* MsgLines) {
@@ -101,12 +107,12 @@ extern "C" ZYT_EXPORT void ZYT_CALL ZYT(float* Wave, char* Line, int, char* Code
     }
     control.ErrorUnit = 255;
     CopyIn(Line, nComp, Elem, nAtoms, Occup, Poisson, EdgeE, EdgeElem, MsgLines);
-    *IERR = 0;
+    *IERR = zyt::kOk;
     try {
       const zyt::ReflexOutputs out{QB, XrhMod, XidMod, XiqMod, XrhPhase, XidPhase, XiqPhase};
       if (zyt::ArgumentsFinite(*Wave, *Rho, Lattice, *IERR)) {
         zyt::Zyt1(Lattice, *Wave, Code, *Rho, *nReflex, IH, IK, IL, *Symmetry, *Mode, out, *xr0, *xi0, *IERR);
-        if (*IERR == 0)
+        if (*IERR == zyt::kOk)
           zyt::ResultsFinite(*nReflex, out, *xr0, *xi0, *Wave, *Rho, Lattice, *IERR);
       } else if (*Mode == -1) {
         // The reload still takes place on the next request, and -1 comes

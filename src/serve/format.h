@@ -1,7 +1,10 @@
 // Edit-descriptor formatter: writes values into fixed-width lines under
 // templates such as "('Invalid ',A,I2)" and reads values out of a text line
 // under templates such as "(I3,G12.5)". Parsed templates are cached, so a
-// template given as a literal is parsed once per process.
+// template given as a literal is parsed once per process. The parts:
+// format_template (parser, cache, the walk over a template's items),
+// format_decimal (rounding), format_field (field texts), format_write and
+// format_read.
 #pragma once
 #include <initializer_list>
 #include <span>

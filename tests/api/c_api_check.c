@@ -16,9 +16,11 @@ static void pad(char *dst, const char *src, size_t n) {
 int main(void) {
   float wave = 0, rho = 0, lattice[6] = {0}, qb = 0, xr0 = 0, xi0 = 0;
   float xrh = 0, xid = 0, xiq = 0, prh = 0, pid = 0, piq = 0;
-  float occup[10] = {0}, poisson = 0, edge = 0;
-  int n = 1, h = 4, k = 0, l = 0, symmetry = 0, mode = 0, ncomp = 0, natoms[10] = {0}, ierr = -1;
-  char line[6], code[20], elem[40], edgeElem[4], msg[20 * 80];
+  float occup[ZYT_MAX_COMP] = {0}, poisson = 0, edge = 0;
+  int n = 1, h = 4, k = 0, l = 0, symmetry = 0, mode = 0, ncomp = 0, ierr = -1;
+  int natoms[ZYT_MAX_COMP] = {0};
+  char line[ZYT_LINE_LEN], code[ZYT_CODE_LEN], elem[ZYT_ELEM_LEN * ZYT_MAX_COMP], edgeElem[ZYT_ELEM_LEN];
+  char msg[ZYT_MSG_LINES * ZYT_MSG_LEN];
   const double a = 5.4309, lambda = 1.540562, pi = 3.14159265358979;
   double expected;
   int i;
@@ -28,11 +30,11 @@ int main(void) {
   memset(elem, ' ', sizeof elem);
   memset(edgeElem, ' ', sizeof edgeElem);
   memset(msg, ' ', sizeof msg);
-  ZYT(&wave, line, 6, code, 20, &rho, lattice, &n, &h, &k, &l, &symmetry, &mode, &qb, &xr0, &xi0, &xrh,
-      &xid, &xiq, &prh, &pid, &piq, &ncomp, elem, 4, natoms, occup, &poisson, &edge, edgeElem, 4, msg, 80,
-      &ierr);
+  ZYT(&wave, line, ZYT_LINE_LEN, code, ZYT_CODE_LEN, &rho, lattice, &n, &h, &k, &l, &symmetry, &mode, &qb,
+      &xr0, &xi0, &xrh, &xid, &xiq, &prh, &pid, &piq, &ncomp, elem, ZYT_ELEM_LEN, natoms, occup, &poisson,
+      &edge, edgeElem, ZYT_ELEM_LEN, msg, ZYT_MSG_LEN, &ierr);
   if (ierr != 0) {
-    fprintf(stderr, "IERR %d: %.80s\n", ierr, msg);
+    fprintf(stderr, "IERR %d: %.*s\n", ierr, ZYT_MSG_LEN, msg);
     return 1;
   }
   expected = asin(lambda * 4 / (2 * a)) * 180 / pi;
@@ -48,7 +50,7 @@ int main(void) {
     fprintf(stderr, "unexpected susceptibilities\n");
     return 1;
   }
-  for (i = 0; i < 20 * 80; ++i)
+  for (i = 0; i < ZYT_MSG_LINES * ZYT_MSG_LEN; ++i)
     if (msg[i] != ' ') {
       fprintf(stderr, "message lines not blank\n");
       return 1;

@@ -58,20 +58,20 @@ class Endurance : public ::testing::Test {
   }
 
   zyt_test::CalcCall Silicon() {
-    zyt_test::CalcCall c(0, "Si");
+    zyt_test::CalcCall c("Si", 0);
     c.lineName("Cu-Ka1").reflections({{2, 2, 0}, {1, 1, 1}, {4, 0, 0}});
     return c;
   }
-  int UnknownMaterial() { return zyt_test::CalcCall(1.5f, "Qq9Xx").run(zyt); }
+  int UnknownMaterial() { return zyt_test::CalcCall("Qq9Xx", 1.5f).run(zyt); }
   // A request that ends in a stop, which the error file records: an
   // amorphous material taken again (mode 3) with a density that is not
   // positive.
   int Stopped() {
-    zyt_test::CalcCall c(1.5405f, "Air");
+    zyt_test::CalcCall c("Air", 1.5405f);
     if (c.run(zyt) != 0)
       return -1;
-    c.mode = 3;
-    c.rho = -1;
+    c.Mode = 3;
+    c.Rho = -1;
     return c.run(zyt);
   }
   int BadListKey() {
@@ -86,32 +86,32 @@ class Endurance : public ::testing::Test {
       case 0: return Silicon().run(zyt);
       case 1: {
         auto c = Silicon();
-        c.mode = 3;
-        c.wave = 0.7093f;
+        c.Mode = 3;
+        c.Wave = 0.7093f;
         return c.run(zyt);
       }
       case 2: {
-        zyt_test::CalcCall c(1.0f, "SiO2");
-        c.rho = 2.2f;
+        zyt_test::CalcCall c("SiO2", 1.0f);
+        c.Rho = 2.2f;
         return c.run(zyt);
       }
       case 3: return UnknownMaterial();
       case 4: {
-        zyt_test::CalcCall c(1.5405f, "GaN");
-        c.symmetry = 1;
+        zyt_test::CalcCall c("GaN", 1.5405f);
+        c.Symmetry = 1;
         return c.run(zyt);
       }
       case 5: {
-        zyt_test::CalcCall c(std::numeric_limits<float>::quiet_NaN(), "Si");
+        zyt_test::CalcCall c("Si", std::numeric_limits<float>::quiet_NaN());
         return c.run(zyt);
       }
       case 6: {
-        zyt_test::CalcCall c(1.5405f, "Sapphire");
+        zyt_test::CalcCall c("Sapphire", 1.5405f);
         c.reflections({{0, 0, 0}});
         return c.run(zyt);
       }
       case 7: {
-        zyt_test::CalcCall c(1.5405f, "Si");
+        zyt_test::CalcCall c("Si", 1.5405f);
         c.reflections({{40, 40, 40}});
         return c.run(zyt);
       }
@@ -211,9 +211,9 @@ TEST_F(Endurance, ManyMixedRequestsLeaveNoTrace) {
   ASSERT_EQ(last.run(zyt), 0);
   EXPECT_EQ(last.xr0, first.xr0);
   EXPECT_EQ(last.xi0, first.xi0);
-  EXPECT_EQ(last.qb, first.qb);
-  EXPECT_EQ(last.xrh, first.xrh);
-  EXPECT_EQ(last.piq, first.piq);
+  EXPECT_EQ(last.QB, first.QB);
+  EXPECT_EQ(last.XrhMod, first.XrhMod);
+  EXPECT_EQ(last.XiqPhase, first.XiqPhase);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // the library, so that the directory it remembers starts out unknown. The
 // program directory (where the shipped database files sit) is searched before
 // "ZYT", so the fixtures here name entries the shipped files cannot hold.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "api_calls.h"
 #include "serve/platform.h"
 #include "test_support.h"
 
@@ -17,28 +17,17 @@ namespace {
 
 using namespace std::string_literals;
 using Names = std::vector<std::string>;
-using ListFn = void (*)(char*, int, int*, int*, int*, char*, int, int*, int*, int*);
 
 std::string ProgramDir() { return std::filesystem::path(zyt::ProgramPath()).parent_path().string() + "/"; }
 bool Shipped(const std::string& file) { return zyt_test::Exists(ProgramDir() + file); }
 
-// A private copy of the library: a fresh instance with its own state.
+// A private copy of the library, a fresh instance with its own state, and
+// calls with guard bytes behind the name array.
 class ListLibrary {
  public:
-  ListLibrary() {
-    std::string copy = dir_.file("libzyt_list_copy.so");
-    std::filesystem::copy_file(ZYT_LIB_DIR "/libzyt_list.so", copy);
-    handle_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_)
-      fn_ = reinterpret_cast<ListFn>(dlsym(handle_, "ZYT_LIST"));
-  }
-  ~ListLibrary() {
-    if (handle_)
-      dlclose(handle_);
-  }
-  ListLibrary(const ListLibrary&) = delete;
-  ListLibrary& operator=(const ListLibrary&) = delete;
+  ListLibrary() : fn_(lib_.list()) {}
   bool loaded() const { return fn_ != nullptr; }
+  const std::string& error() const { return lib_.error(); }
 
   struct Result {
     int ierr = -999, count = -999;
@@ -61,9 +50,8 @@ class ListLibrary {
   }
 
  private:
-  zyt_test::TempDir dir_;
-  void* handle_ = nullptr;
-  ListFn fn_ = nullptr;
+  zyt_test::PrivateLibrary lib_{ZYT_LIB_DIR, "libzyt_list.so"};
+  zyt_test::ListFn fn_;
 };
 
 std::vector<std::string> ErrorFile() { return zyt_test::SplitLines(zyt_test::ReadFile("Zyt_list.err")); }
@@ -72,7 +60,7 @@ std::string Tag(const char* t) { return "==> " + zyt_test::Pad(t, 16); }
 class ListApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(lib_.loaded()) << dlerror();
+    ASSERT_TRUE(lib_.loaded()) << lib_.error();
     cwd_ = std::make_unique<zyt_test::ScopedCwd>(work_.path());
     db_.write("coord.zyt", "#ZZ-Fixture\n1 1 2.33\n5.43\nSi\n  1 1\n0 0 0\n#ZZ-Empty\n0 1 0\n");
     db_.write("atom.zyt", "#Zq\n#Zr\n");

@@ -33,22 +33,22 @@ TEST_F(NonFinite, ArgumentIsRefusedAndNamed) {
     const char* line3;
   };
   const Case cases[] = {
-      {"wave NaN", [](auto& c) { c.wave = kNaN; }, "Argument Wave is not a finite number: NaN"},
-      {"wave +inf", [](auto& c) { c.wave = kInf; }, "Argument Wave is not a finite number: +Inf"},
-      {"wave -inf", [](auto& c) { c.wave = -kInf; }, "Argument Wave is not a finite number: -Inf"},
-      {"rho", [](auto& c) { c.rho = kNaN; }, "Argument Rho is not a finite number: NaN"},
+      {"wave NaN", [](auto& c) { c.Wave = kNaN; }, "Argument Wave is not a finite number: NaN"},
+      {"wave +inf", [](auto& c) { c.Wave = kInf; }, "Argument Wave is not a finite number: +Inf"},
+      {"wave -inf", [](auto& c) { c.Wave = -kInf; }, "Argument Wave is not a finite number: -Inf"},
+      {"rho", [](auto& c) { c.Rho = kNaN; }, "Argument Rho is not a finite number: NaN"},
       // Found by the fuzzer: an infinite lattice constant of GaN came back
       // as a success with NaN results.
-      {"lattice a", [](auto& c) { c.code = zyt_test::Pad("GaN", 20); c.lattice[0] = kInf; },
+      {"lattice a", [](auto& c) { c.Code = zyt_test::Pad("GaN", 20); c.Lattice[0] = kInf; },
        "Argument Lattice(1) is not a finite number: +Inf"},
-      {"lattice gamma", [](auto& c) { c.lattice[5] = -kInf; }, "Argument Lattice(6) is not a finite number: -Inf"},
-      {"poisson", [](auto& c) { c.poisson = kNaN; }, "Argument Poisson is not a finite number: NaN"},
-      {"occupation", [](auto& c) { c.ncomp = 2; c.occup[1] = kInf; },
+      {"lattice gamma", [](auto& c) { c.Lattice[5] = -kInf; }, "Argument Lattice(6) is not a finite number: -Inf"},
+      {"poisson", [](auto& c) { c.Poisson = kNaN; }, "Argument Poisson is not a finite number: NaN"},
+      {"occupation", [](auto& c) { c.nComp = 2; c.Occup[1] = kInf; },
        "Argument Occup(2) is not a finite number: +Inf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    zyt_test::CalcCall call(1.5405f, "Si");
+    zyt_test::CalcCall call("Si", 1.5405f);
     call.reflections({{2, 2, 0}});
     c.set(call);
     EXPECT_EQ(call.run(zyt), 30);
@@ -57,30 +57,30 @@ TEST_F(NonFinite, ArgumentIsRefusedAndNamed) {
     EXPECT_EQ(call.message(3), c.line3);
   }
   // A refused reload request still returns its mode as 0.
-  zyt_test::CalcCall reload(kNaN, "Si");
-  reload.mode = -1;
+  zyt_test::CalcCall reload("Si", kNaN);
+  reload.Mode = -1;
   EXPECT_EQ(reload.run(zyt), 30);
-  EXPECT_EQ(reload.mode, 0);
+  EXPECT_EQ(reload.Mode, 0);
 
   // The library goes on as before.
-  zyt_test::CalcCall ok(1.5405f, "Si");
+  zyt_test::CalcCall ok("Si", 1.5405f);
   ok.reflections({{2, 2, 0}});
   EXPECT_EQ(ok.run(zyt), 0);
   EXPECT_TRUE(std::isfinite(ok.xr0) && ok.xr0 < 0);
 }
 
 TEST_F(NonFinite, OccupationsBeyondTheComponentsAreNotLookedAt) {
-  zyt_test::CalcCall call(1.5405f, "Si");
-  call.ncomp = 0;
-  call.occup[5] = kNaN;  // a host may leave unused slots as they are
+  zyt_test::CalcCall call("Si", 1.5405f);
+  call.nComp = 0;
+  call.Occup[5] = kNaN;  // a host may leave unused slots as they are
   EXPECT_EQ(call.run(zyt), 0);
   EXPECT_TRUE(std::isfinite(call.xr0));
 }
 
 TEST_F(NonFinite, ResultIsRefusedAndNamed) {
   // A cell this small has a volume that rounds to zero in single precision.
-  zyt_test::CalcCall call(1.5405f, "Si");
-  call.lattice[0] = 1e-30f;
+  zyt_test::CalcCall call("Si", 1.5405f);
+  call.Lattice[0] = 1e-30f;
   EXPECT_EQ(call.run(zyt), 31);
   EXPECT_EQ(call.message(1), "ZYT -- E R R O R:");
   EXPECT_EQ(call.message(3), "Result Rho is not a finite number: +Inf");

@@ -1,6 +1,5 @@
 // libzyt and libzyt_list in one process: each keeps its own message lines,
 // routine-name stack and error file.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,57 +7,39 @@
 #include <string>
 #include <vector>
 
+#include "api_calls.h"
 #include "serve/platform.h"
 #include "test_support.h"
 #include "zyt.h"
 
 namespace {
 
-using ListFn = decltype(&ZYT_LIST);
-using CalcFn = decltype(&ZYT);
-
-struct Library {
-  explicit Library(const std::string& path) : handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
-  ~Library() {
-    if (handle)
-      dlclose(handle);
-  }
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
-  void* symbol(const char* name) const { return handle ? dlsym(handle, name) : nullptr; }
-  void* handle;
-};
-
 // One ZYT request for a material no database holds: it comes back with
 // message lines and an error code, and touches only the calculation's files.
-int CallZyt(CalcFn zyt, std::string& msg) {
-  float wave = 1.5f, rho = 0, lattice[6] = {}, qb = 0, xr0 = 0, xi0 = 0;
-  float xrh = 0, xid = 0, xiq = 0, prh = 0, pid = 0, piq = 0, occup[10] = {}, poisson = 0, edge = 0;
-  int n = 0, h = 0, k = 0, l = 0, symmetry = 0, mode = 0, ncomp = 0, natoms[10] = {}, ierr = -1;
-  std::string line(6, ' '), code = zyt_test::Pad("Qq9Xx", 20), elem(40, ' '), edge_elem(4, ' ');
-  msg.assign(20 * 80, ' ');
-  zyt(&wave, line.data(), 6, code.data(), 20, &rho, lattice, &n, &h, &k, &l, &symmetry, &mode, &qb, &xr0, &xi0,
-      &xrh, &xid, &xiq, &prh, &pid, &piq, &ncomp, elem.data(), 4, natoms, occup, &poisson, &edge,
-      edge_elem.data(), 4, msg.data(), 80, &ierr);
-  return ierr;
+int CallZyt(zyt_test::CalcFn zyt, std::string& msg) {
+  zyt_test::CalcCall c("Qq9Xx", 1.5f);
+  c.IERR = -1;
+  c.run(zyt);
+  msg = c.Msg;
+  return c.IERR;
 }
 
-int CallList(ListFn list, int xkey) {
-  std::string db = "coord", names(20, ' ');
-  int f = 0, c = 0, max = 1, count = 0, ierr = -1;
-  list(db.data(), static_cast<int>(db.size()), &xkey, &f, &c, names.data(), 20, &max, &count, &ierr);
-  return ierr;
+int CallList(zyt_test::ListFn list, int xkey) {
+  zyt_test::ListCall c("coord");
+  c.xkey = xkey;
+  c.max = 1;
+  c.count = 0;
+  c.ierr = -1;
+  return c.run(list);
 }
 
 TEST(TwoLibraries, StacksAndErrorFilesStayApart) {
-  zyt_test::TempDir copies, work;
+  zyt_test::TempDir work;
   // Private copies: fresh instances whatever else this process loaded.
-  std::filesystem::copy_file(ZYT_LIB_DIR "/libzyt.so", copies.file("libzyt_a.so"));
-  std::filesystem::copy_file(ZYT_LIB_DIR "/libzyt_list.so", copies.file("libzyt_list_a.so"));
-  Library calc(copies.file("libzyt_a.so")), lister(copies.file("libzyt_list_a.so"));
-  auto zyt = reinterpret_cast<CalcFn>(calc.symbol("ZYT"));
-  auto list = reinterpret_cast<ListFn>(lister.symbol("ZYT_LIST"));
-  ASSERT_TRUE(zyt && list) << dlerror();
+  zyt_test::PrivateLibrary calc(ZYT_LIB_DIR, "libzyt.so"), lister(ZYT_LIB_DIR, "libzyt_list.so");
+  auto zyt = calc.zyt();
+  auto list = lister.list();
+  ASSERT_TRUE(zyt && list) << calc.error() << lister.error();
   zyt_test::ScopedCwd cwd(work.path());
   zyt_test::ScopedEnv env("ZYT", nullptr);
 

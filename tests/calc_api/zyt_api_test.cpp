@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "calc_call.h"
 #include "test_support.h"
 #include "zyt.h"
 
@@ -70,70 +71,13 @@ class FixtureDatabases : public ::testing::Environment {
 };
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new FixtureDatabases);
 
-struct Hkl {
-  int h, k, l;
-};
-
-// All arguments of one request, blank or zero unless set.
-struct Request {
-  float Wave = 0;
-  std::string Line = Pad("", 6);
-  std::string Code = Pad("", 20);
-  float Rho = 0;
-  std::array<float, 6> Lattice{};
-  std::vector<int> IH, IK, IL;
-  int Symmetry = 0, Mode = 0;
-  std::vector<float> QB, XrhMod, XidMod, XiqMod, XrhPhase, XidPhase, XiqPhase;
-  float xr0 = 0, xi0 = 0;
-  int nComp = 0;
-  std::string Elem = Pad("", 40);
-  std::array<int, 10> nAtoms{};
-  std::array<float, 10> Occup{};
-  float Poisson = 0, EdgeE = 0;
-  std::string EdgeElem = Pad("", 4);
-  std::string Msg = std::string(20 * 80, ' ');
-  int IERR = -999;
-
-  Request(std::string_view code, float wave, std::string_view line = "") : Wave(wave), Line(Pad(line, 6)), Code(Pad(code, 20)) {}
-
-  void reflections(std::initializer_list<Hkl> list) {
-    IH.clear(), IK.clear(), IL.clear();
-    for (const Hkl& r : list)
-      IH.push_back(r.h), IK.push_back(r.k), IL.push_back(r.l);
-  }
-  // Runs the request; the reflection outputs start as -7 so untouched ones show.
-  int run() {
-    int n = static_cast<int>(IH.size());
-    for (auto* v : {&QB, &XrhMod, &XidMod, &XiqMod, &XrhPhase, &XidPhase, &XiqPhase})
-      v->assign(IH.size(), -7.0f);
-    ZYT(&Wave, Line.data(), 6, Code.data(), 20, &Rho, Lattice.data(), &n, IH.data(), IK.data(), IL.data(), &Symmetry,
-        &Mode, QB.data(), &xr0, &xi0, XrhMod.data(), XidMod.data(), XiqMod.data(), XrhPhase.data(), XidPhase.data(),
-        XiqPhase.data(), &nComp, Elem.data(), 4, nAtoms.data(), Occup.data(), &Poisson, &EdgeE, EdgeElem.data(), 4,
-        Msg.data(), 80, &IERR);
-    return IERR;
-  }
-  std::vector<std::string> messages() const {
-    auto lines = Lines(Msg.data(), 20, 80);
-    while (!lines.empty() && lines.back().empty())
-      lines.pop_back();
-    return lines;
-  }
-  // The next request of modes 3 to 5 passes back what this one returned.
-  Request next(int mode, float wave) const {
-    Request r = *this;
-    r.Mode = mode;
-    r.Wave = wave;
-    r.Msg.assign(20 * 80, ' ');
-    r.IERR = -999;
-    return r;
-  }
-};
+using Request = zyt_test::CalcCall;
 
 void ExpectNear(double actual, double expected, double rel = 2e-6) {
   EXPECT_NEAR(actual, expected, std::abs(expected) * rel + 1e-30) << "expected " << expected;
 }
 
-Request Silicon(std::initializer_list<Hkl> list = {}) {
+Request Silicon(std::initializer_list<std::array<int, 3>> list = {}) {
   Request r("Silicon", 0, "Cu-Ka1");
   r.reflections(list);
   return r;

@@ -44,19 +44,19 @@ struct Libraries {
 
   // Si 220 at Cu-Ka1: needs all three files of the calculation.
   CalcCall calc(int mode = 0) {
-    CalcCall c(0, "Si");
+    CalcCall c("Si", 0);
     c.lineName("Cu-Ka1").reflections({{2, 2, 0}});
-    c.mode = mode;
+    c.Mode = mode;
     c.run(calcLib.zyt());
     return c;
   }
   // A request that stops, which the calculation files in its error file.
   int stop() {
-    CalcCall c(1.5405f, "Air");
+    CalcCall c("Air", 1.5405f);
     if (c.run(calcLib.zyt()) != 0)
       return -1;
-    c.mode = 3;
-    c.rho = -1;
+    c.Mode = 3;
+    c.Rho = -1;
     return c.run(calcLib.zyt());
   }
   ListCall listing(const char* file = "coord", int xkey = 0) {
@@ -106,7 +106,7 @@ TEST_F(Environment, ZytUnsetOrEmpty) {
     Libraries libs;
     auto env = std::make_unique<zyt_test::ScopedEnv>("ZYT", value);
     auto c = libs.calc();
-    EXPECT_EQ(c.ierr, 3);
+    EXPECT_EQ(c.IERR, 3);
     EXPECT_EQ(Messages(c), OpenError(ProgramDir() + "coord.zyt"));
     auto l = libs.listing();
     EXPECT_EQ(l.ierr, 99);
@@ -116,7 +116,7 @@ TEST_F(Environment, ZytUnsetOrEmpty) {
     env.reset();
   env = std::make_unique<zyt_test::ScopedEnv>("ZYT", db_.path().c_str());
     // The calculation has settled on the program directory and keeps it.
-    EXPECT_EQ(libs.calc().ierr, 3);
+    EXPECT_EQ(libs.calc().IERR, 3);
     // The lister searches again while it has found no directory.
     l = libs.listing();
     EXPECT_EQ(l.ierr, 0);
@@ -129,7 +129,7 @@ TEST_F(Environment, ZytNamesAMissingDirectory) {
   const std::string dir = db_.file("later");
   zyt_test::ScopedEnv env("ZYT", dir.c_str());
   auto c = libs.calc();
-  EXPECT_EQ(c.ierr, 3);
+  EXPECT_EQ(c.IERR, 3);
   EXPECT_EQ(Messages(c), OpenError(dir + "/coord.zyt"));
   EXPECT_EQ(libs.listing().ierr, 99);
   EXPECT_EQ(ListMessage(), ListOpenError(dir + "/coord.zyt"));
@@ -138,7 +138,7 @@ TEST_F(Environment, ZytNamesAMissingDirectory) {
   for (const char* name : {"coord.zyt", "atom.zyt", "wave.zyt"})
     zyt_test::WriteFile(dir + "/" + name, Shipped(name));
   c = libs.calc();
-  EXPECT_EQ(c.ierr, 0) << c.message(1);
+  EXPECT_EQ(c.IERR, 0) << c.message(1);
   EXPECT_EQ(libs.listing().ierr, 0);
 }
 
@@ -151,13 +151,13 @@ TEST_F(Environment, ZytNamesAnUnreadableDirectory) {
   chmod(db_.path().c_str(), 0700);
   if (geteuid() == 0) {
     // The superuser reads a directory whatever its mode: nothing to refuse.
-    EXPECT_EQ(c.ierr, 0);
+    EXPECT_EQ(c.IERR, 0);
     EXPECT_EQ(l.ierr, 0);
   } else {
-    EXPECT_EQ(c.ierr, 3);
+    EXPECT_EQ(c.IERR, 3);
     EXPECT_EQ(Messages(c), OpenError(db_.path() + "/coord.zyt"));
     EXPECT_EQ(l.ierr, 99);
-    EXPECT_EQ(libs.calc().ierr, 0);
+    EXPECT_EQ(libs.calc().IERR, 0);
     EXPECT_EQ(libs.listing().ierr, 0);
   }
 }
@@ -173,21 +173,21 @@ TEST_F(Environment, ZytLongerThan80Characters) {
   auto env = std::make_unique<zyt_test::ScopedEnv>("ZYT", dir.c_str());
   // Only 80 characters are taken: that names no directory the files fit in.
   auto c = libs.calc();
-  EXPECT_EQ(c.ierr, 3);
+  EXPECT_EQ(c.IERR, 3);
   EXPECT_EQ(c.message(1), (" \"" + dir).substr(0, 80));
   EXPECT_EQ(c.message(3), " - open error");
   auto l = libs.listing();
   EXPECT_EQ(l.ierr, 99);
   ASSERT_EQ(ListMessage().size(), 3u);
   EXPECT_EQ(ListMessage()[0].substr(0, 40), (" \"" + dir).substr(0, 40));
-  EXPECT_EQ(c.ierr, 3);
+  EXPECT_EQ(c.IERR, 3);
 
   // A short path: the lister searches again; the calculation keeps the
   // directory it took, as it does after any open error.
   env.reset();
   env = std::make_unique<zyt_test::ScopedEnv>("ZYT", db_.path().c_str());
   EXPECT_EQ(libs.listing().ierr, 0);
-  EXPECT_EQ(libs.calc().ierr, 3);
+  EXPECT_EQ(libs.calc().IERR, 3);
 }
 
 TEST_F(Environment, BothLibrariesAgreeAtThe80CharacterLimit) {
@@ -208,13 +208,13 @@ TEST_F(Environment, BothLibrariesAgreeAtThe80CharacterLimit) {
     auto c = libs.calc();
     auto l = libs.listing();
     if (n == 70) {
-      EXPECT_EQ(c.ierr, 0) << c.message(1);
+      EXPECT_EQ(c.IERR, 0) << c.message(1);
       EXPECT_EQ(l.ierr, 0);
       continue;
     }
     // "ZYT" is read up to 80 characters; the separator goes behind them.
     std::string tried = dir.substr(0, 80) + "/coord.zyt";
-    EXPECT_EQ(c.ierr, 3);
+    EXPECT_EQ(c.IERR, 3);
     EXPECT_EQ(Messages(c), (Lines{" \"" + tried.substr(0, 78), "", " - open error"}));
     EXPECT_EQ(l.ierr, 99);
     EXPECT_EQ(ListMessage(), ListOpenError(tried.substr(0, 75)));
@@ -229,7 +229,7 @@ TEST_F(Environment, ErrorFileCannotBeWritten) {
     fs::create_directory("Zyt_DLL.err");
     fs::create_directory("Zyt_list.err");
     EXPECT_EQ(libs.stop(), 100);
-    EXPECT_EQ(libs.calc().ierr, 0);
+    EXPECT_EQ(libs.calc().IERR, 0);
     EXPECT_EQ(libs.listing("coord", 2).ierr, 1);
     EXPECT_EQ(libs.listing().ierr, 0);
     fs::remove("Zyt_DLL.err");
@@ -246,7 +246,7 @@ TEST_F(Environment, ErrorFileCannotBeWritten) {
     zyt_test::ScopedCwd cwd(gone.path());
     fs::remove(gone.path());
     EXPECT_EQ(libs.stop(), 100);
-    EXPECT_EQ(libs.calc().ierr, 0);
+    EXPECT_EQ(libs.calc().IERR, 0);
     EXPECT_EQ(libs.listing("coord", 2).ierr, 1);
     EXPECT_EQ(libs.listing().ierr, 0);
     fs::create_directory(gone.path());
@@ -261,7 +261,7 @@ TEST_F(Environment, DatabaseFileIsADirectory) {
     fs::remove(db_.file(name));
     fs::create_directory(db_.file(name));
     auto c = libs.calc();
-    EXPECT_EQ(c.ierr, 3);
+    EXPECT_EQ(c.IERR, 3);
     EXPECT_EQ(Messages(c), OpenError(db_.file(name)));
     if (std::string(name) == "coord.zyt") {
       EXPECT_EQ(libs.listing().ierr, 99);
@@ -270,7 +270,7 @@ TEST_F(Environment, DatabaseFileIsADirectory) {
     fs::remove(db_.file(name));
     db_.write(name, Shipped(name));
     c = libs.calc();
-    EXPECT_EQ(c.ierr, 0) << c.message(1) << " / " << c.message(3);
+    EXPECT_EQ(c.IERR, 0) << c.message(1) << " / " << c.message(3);
     EXPECT_EQ(libs.listing().ierr, 0);
   }
 }
@@ -293,13 +293,13 @@ TEST_F(Environment, DatabaseFileIsEmpty) {
     db_.write(k.name, "");
     auto c = libs.calc();
     EXPECT_EQ(Messages(c), k.message);
-    EXPECT_EQ(c.ierr, k.message[0].empty() ? 0 : 3);
+    EXPECT_EQ(c.IERR, k.message[0].empty() ? 0 : 3);
     auto l = libs.listing(k.name);
     EXPECT_EQ(l.ierr, 0);
     EXPECT_EQ(l.count, 0);
     db_.write(k.name, Shipped(k.name));
     c = libs.calc(-1);
-    EXPECT_EQ(c.ierr, 0) << c.message(1) << " / " << c.message(3);
+    EXPECT_EQ(c.IERR, 0) << c.message(1) << " / " << c.message(3);
     EXPECT_GT(libs.listing(k.name).count, 0);
   }
 }
@@ -325,11 +325,11 @@ TEST_F(Environment, DatabaseFileCutInAnEntry) {
     Libraries libs;
     db_.write(k.name, k.cut);
     auto c = libs.calc();
-    EXPECT_EQ(c.ierr, 3);
+    EXPECT_EQ(c.IERR, 3);
     EXPECT_EQ(Messages(c), k.message);
     db_.write(k.name, Shipped(k.name));
     c = libs.calc(-1);
-    EXPECT_EQ(c.ierr, 0) << c.message(1) << " / " << c.message(3);
+    EXPECT_EQ(c.IERR, 0) << c.message(1) << " / " << c.message(3);
   }
   // The lister reads every structure in detail under the structure filter.
   Libraries libs;

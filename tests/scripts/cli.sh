@@ -8,17 +8,6 @@ set -u
 enter_work_dir
 unset ZYT_DATA_DIR
 
-# run NAME ARGS...: runs zyt, keeping stdout, stderr and the status.
-run() {
-  local name=$1; shift
-  "$ZYT" "$@" >"$name.out" 2>"$name.err"
-  echo $? >"$name.rc"
-}
-rc() { cat "$1.rc"; }
-expect_rc() { [ "$(rc "$1")" = "$2" ] || fail "$1: exit status $(rc "$1"), expected $2; stderr: $(cat "$1.err")"; }
-expect_out() { grep -qF -- "$2" "$1.out" || fail "$1: stdout lacks '$2'"; }
-expect_err() { grep -qF -- "$2" "$1.err" || fail "$1: stderr lacks '$2'"; }
-
 # --- the default report -----------------------------------------------------
 run report calc
 expect_rc report 0

@@ -10,15 +10,6 @@ set -u
 enter_work_dir
 unset ZYT_DATA_DIR
 
-# run NAME ARGS...: runs zyt, keeping stdout, stderr and the status.
-run() {
-  local name=$1; shift
-  "$ZYT" "$@" >"$name.out" 2>"$name.err"
-  echo $? >"$name.rc"
-}
-expect_rc() { [ "$(cat "$1.rc")" = "$2" ] || fail "$1: exit status $(cat "$1.rc"), expected $2; stderr: $(cat "$1.err")"; }
-expect_err_line() { grep -qxF -- "$2" "$1.err" || fail "$1: stderr lacks the line '$2': $(cat "$1.err")"; }
-
 # --- a failing scan leaves an existing file as it was ------------------------
 printf 'an earlier scan,\nkept byte for byte\n' >kept.csv
 cp kept.csv kept.orig

@@ -26,7 +26,6 @@ import math
 import os
 import re
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -152,29 +151,19 @@ def check_dspacing(entries, src, lib):
 def main():
     what = sys.argv[1]
     src, build = (os.path.abspath(p) for p in sys.argv[2:4])
-    cache = os.path.join(build, "CMakeCache.txt")
-    if os.path.exists(cache) and "ZYT_SANITIZE:BOOL=ON" in open(cache).read():
-        print("SKIP: Python cannot load the sanitizer-built libraries")
-        return 77
     entries = db_checks.coord_entries(src)
-    os.environ["ZYT"] = os.path.join(src, "data") + os.sep
-    here = os.getcwd()
-    with tempfile.TemporaryDirectory(prefix="zyt_coord_literature_") as tmp:
-        os.chdir(tmp)
-        try:
-            lib, lst = db_computes.load(build)
-            if what == "density":
-                check_density(entries, src, lib, lst)
-                n = len(entries)
-            else:
-                n = check_dspacing(entries, src, lib)
-        finally:
-            os.chdir(here)
+
+    def work(lib, lst):
+        if what == "density":
+            check_density(entries, src, lib, lst)
+            return len(entries)
+        return check_dspacing(entries, src, lib)
+
+    n = db_computes.with_shipped_libraries(src, build, "zyt_coord_literature_", work)
+    if n is None:
+        return db_computes.SKIPPED
     failures.extend(db_checks.failures)
-    for f in failures:
-        print("FAIL:", f)
-    print(f"{what}: {n} entries checked, {len(failures)} failures")
-    return 1 if failures else 0
+    return db_checks.report(what, n, failures)
 
 
 if __name__ == "__main__":

@@ -224,13 +224,18 @@ def check_layout(src):
     return len(entries)
 
 
+def report(what, n, found):
+    """Prints the failures found and the summary line; the exit status."""
+    for f in found:
+        print("FAIL:", f)
+    print(f"{what}: {n} entries checked, {len(found)} failures")
+    return 1 if found else 0
+
+
 def main():
     what, src = sys.argv[1], sys.argv[2]
     n = {"density": check_density, "layout": check_layout}[what](src)
-    for f in failures:
-        print("FAIL:", f)
-    print(f"{what}: {n} entries checked, {len(failures)} failures")
-    return 1 if failures else 0
+    return report(what, n, failures)
 
 
 if __name__ == "__main__":

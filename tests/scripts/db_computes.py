@@ -131,22 +131,35 @@ def listing(lst, x, f, c):
     return ierr.value, got
 
 
-def main():
-    src, build = (os.path.abspath(p) for p in sys.argv[1:3])
+SKIPPED = 77
+
+
+def with_shipped_libraries(src, build, prefix, work):
+    """work(lib, lst) on the libraries of `build` reading the databases of
+    `src`/data, in a temporary working directory (the libraries write their
+    error files there). None, without calling work, in a sanitizer build:
+    Python cannot load its libraries."""
     cache = os.path.join(build, "CMakeCache.txt")
     if os.path.exists(cache) and "ZYT_SANITIZE:BOOL=ON" in open(cache).read():
         print("SKIP: Python cannot load the sanitizer-built libraries")
-        return 77
-    entries = db_checks.coord_entries(src)
-    weights = db_checks.atom_table(src)
+        return None
     os.environ["ZYT"] = os.path.join(src, "data") + os.sep
     here = os.getcwd()
-    with tempfile.TemporaryDirectory(prefix="zyt_db_computes_") as tmp:
+    with tempfile.TemporaryDirectory(prefix=prefix) as tmp:
         os.chdir(tmp)
         try:
-            run(entries, weights, *load(build))
+            return work(*load(build))
         finally:
             os.chdir(here)
+
+
+def main():
+    src, build = (os.path.abspath(p) for p in sys.argv[1:3])
+    entries = db_checks.coord_entries(src)
+    weights = db_checks.atom_table(src)
+    if with_shipped_libraries(src, build, "zyt_db_computes_",
+                              lambda lib, lst: run(entries, weights, lib, lst) or True) is None:
+        return SKIPPED
     for f in failures:
         print("FAIL:", f)
     print(f"{len(entries)} entries computed, {len(failures)} failures")

@@ -12,12 +12,6 @@ unset ZYT_DATA_DIR
 enter_work_dir
 cp "$SRC"/tests/fixtures/cif/*.cif .
 
-run() {
-  local name=$1; shift
-  "$ZYT" "$@" >"$name.out" 2>"$name.err"
-  echo $? >"$name.rc"
-}
-expect_rc() { [ "$(cat "$1.rc")" = "$2" ] || fail "$1: exit status $(cat "$1.rc"), expected $2; stderr: $(cat "$1.err")"; }
 # expect_file NAME.out|NAME.err TEXT: the whole file is TEXT.
 expect_file() {
   [ "$(cat "$1")" = "$2" ] || fail "$1: got

@@ -111,6 +111,18 @@ for query in ["", "file=coord.zyt", "file=../coord", "file=/etc/passwd", "file=C
     if status != 400 or not isinstance(body, dict) or "error" not in body:
         fail(f"list ?{query}: {status} {body}")
 
+# The listing of coord names the symmetry codes as the library's messages do.
+names = request("/api/list?file=coord")[2].get("symmetry_names")
+if not isinstance(names, list) or len(names) != 8:
+    fail(f"list coord: symmetry names {names}")
+else:
+    for code, name in enumerate(names, 1):
+        material = "Graphite" if code == 1 else "Si"
+        status, _, body = request("/api/calc", {"code": material, "symmetry": code})
+        want = ["ZYT -- E R R O R:", "", f"Symmetry of structure <{material:<20}> - is not {name}"]
+        if status != 200 or body.get("ierr") != 3 or body.get("messages") != want:
+            fail(f"symmetry {code} named {name!r}: {status} {body}")
+
 # --- calculations: the document of `zyt calc --json` ------------------------
 amorphous = request("/api/list?file=coord&ckey=-1")[2]["names"]
 CASES = [  # (body, the same request as zyt calc options)

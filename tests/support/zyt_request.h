@@ -2,7 +2,8 @@
 // host keeps them: modes 3 to 5 take back what the previous request
 // returned. Calling allocates nothing here, so what a request costs in time
 // or in allocations is the library's alone. Shared by the allocation test
-// and the request benchmarks.
+// and the request benchmarks; the other tests use CalcCall (calc_call.h),
+// whose strings and vectors would allocate in the very calls counted here.
 #pragma once
 #include <algorithm>
 #include <array>

@@ -38,6 +38,9 @@ try {
   const lines = await page.$$eval("#line option", (o) => o.map((x) => x.value));
   check(lines.includes("Cu-Ka1") && lines.includes("Mo-Ka1"), `line picker: ${lines.join(" ")}`);
   const all = await page.$$eval("#materials option", (o) => o.length);
+  const symmetries = await page.$$eval("#symmetry option", (o) => o.map((x) => x.textContent));
+  check(symmetries[1] === "Cubic" && symmetries[8] === "** Amorphous **",
+        `symmetry names: ${symmetries.join(" | ")}`);
   await page.getByLabel("amorphous", { exact: true }).check();
   await page.waitForFunction((n) => document.querySelectorAll("#materials option").length !== n, all);
   const amorphous = await page.$$eval("#materials option", (o) => o.map((x) => x.value));

@@ -15,48 +15,27 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#define ZYT_STDCALL __stdcall
-#else
-#include <dlfcn.h>
-#define ZYT_STDCALL
-#endif
-
-using ZytFn = void(ZYT_STDCALL*)(float*, char*, int, char*, int, float*, float*, int*, int*, int*, int*, int*, int*,
-                                 float*, float*, float*, float*, float*, float*, float*, float*, float*, int*, char*,
-                                 int, int*, float*, float*, float*, char*, int, char*, int, int*);
-using ListFn = void(ZYT_STDCALL*)(char*, int, int*, int*, int*, char*, int, int*, int*, int*);
+#include "calc_call.h"
+#include "loaded_library.h"
 
 namespace {
 
-void* LoadSymbol(const std::string& lib, const char* name) {
-#ifdef _WIN32
-  HMODULE h = LoadLibraryA(lib.c_str());
-  if (!h) {
-    std::fprintf(stderr, "cannot load %s\n", lib.c_str());
+using zyt_test::CalcCall;
+using zyt_test::ListCall;
+using zyt_test::TrailingTrimmed;
+
+// An export of a loaded library; the run ends when it is missing.
+void* Symbol(const zyt_test::LoadedLibrary& lib, const std::string& path, const char* name) {
+  if (!lib.loaded()) {
+    std::fprintf(stderr, "%s\n", lib.error().c_str());
     std::exit(2);
   }
-  void* p = reinterpret_cast<void*>(GetProcAddress(h, name));
-#else
-  void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!h) {
-    std::fprintf(stderr, "cannot load %s: %s\n", lib.c_str(), dlerror());
-    std::exit(2);
-  }
-  void* p = dlsym(h, name);
-#endif
+  void* p = lib.symbol(name);
   if (!p) {
-    std::fprintf(stderr, "no export %s in %s\n", name, lib.c_str());
+    std::fprintf(stderr, "no export %s in %s\n", name, path.c_str());
     std::exit(2);
   }
   return p;
-}
-
-std::string Trim(const char* s, int n) {
-  while (n > 0 && s[n - 1] == ' ')
-    --n;
-  return std::string(s, static_cast<std::size_t>(n));
 }
 
 // Database paths in messages name the directory of each build; keep the
@@ -72,7 +51,8 @@ std::string WithoutDirectory(std::string m) {
   return m.substr(0, q + 1) + m.substr(sep + 1);
 }
 
-struct Calc {
+// One calculation of the run: the arguments that differ from blank or zero.
+struct CalcCase {
   const char* name;
   float wave;
   const char* line;
@@ -84,81 +64,71 @@ struct Calc {
   std::vector<float> lattice = std::vector<float>(6, 0.0f);
 };
 
-void Pad(char* dst, const char* src, std::size_t n) {
-  std::memset(dst, ' ', n);
-  std::memcpy(dst, src, std::min(n, std::strlen(src)));
-}
-
-void RunCalc(ZytFn zyt, const Calc& c, std::ostream& out) {
-  float wave = c.wave, rho = c.rho, xr0 = 0, xi0 = 0, poisson = 0, edge = 0;
-  char line[6], code[20], elem[40], edgeElem[4], msg[1600];
-  Pad(line, c.line, 6);
-  Pad(code, c.code, 20);
-  std::memset(elem, ' ', sizeof elem);
-  std::memset(edgeElem, ' ', sizeof edgeElem);
-  std::memset(msg, 'x', sizeof msg);
-  float lattice[6];
-  for (int i = 0; i < 6; ++i)
-    lattice[i] = c.lattice[static_cast<std::size_t>(i)];
-  int n = static_cast<int>(c.hkl.size() / 3);
-  std::vector<int> h(static_cast<std::size_t>(n) + 1), k(h), l(h);
-  for (int i = 0; i < n; ++i) {
-    h[static_cast<std::size_t>(i)] = c.hkl[static_cast<std::size_t>(3 * i)];
-    k[static_cast<std::size_t>(i)] = c.hkl[static_cast<std::size_t>(3 * i + 1)];
-    l[static_cast<std::size_t>(i)] = c.hkl[static_cast<std::size_t>(3 * i + 2)];
+void RunCalc(zyt_test::CalcFn zyt, const CalcCase& cc, std::ostream& out) {
+  CalcCall c(cc.code, cc.wave, cc.line);
+  c.Rho = cc.rho;
+  c.Symmetry = cc.symmetry;
+  c.Mode = cc.mode;
+  for (std::size_t i = 0; i < 6; ++i)
+    c.Lattice[i] = cc.lattice[i];
+  for (std::size_t i = 0; i + 2 < cc.hkl.size(); i += 3) {
+    c.IH.push_back(cc.hkl[i]);
+    c.IK.push_back(cc.hkl[i + 1]);
+    c.IL.push_back(cc.hkl[i + 2]);
   }
-  std::vector<float> qb(h.size()), rm(h.size()), dm(h.size()), qm(h.size()), rp(h.size()), dp(h.size()), qp(h.size());
-  int sym = c.symmetry, mode = c.mode, ncomp = 0, ierr = -999;
-  int natoms[10] = {};
-  float occ[10] = {};
-  zyt(&wave, line, 6, code, 20, &rho, lattice, &n, h.data(), k.data(), l.data(), &sym, &mode, qb.data(), &xr0, &xi0,
-      rm.data(), dm.data(), qm.data(), rp.data(), dp.data(), qp.data(), &ncomp, elem, 4, natoms, occ, &poisson, &edge,
-      edgeElem, 4, msg, 80, &ierr);
-  out << "calc " << c.name << "\n";
+  // Not blank, so that lines the library fails to blank would show.
+  c.Msg.assign(c.Msg.size(), 'x');
+  const int ierr = c.run(zyt);
+  const int n = static_cast<int>(c.IH.size());
+  out << "calc " << cc.name << "\n";
   out << "ierr " << ierr << "\n";
-  out << "num wave " << wave << "\nnum rho " << rho << "\nnum xr0 " << xr0 << "\nnum xi0 " << xi0 << "\n";
-  out << "num edge " << edge << "\n";
-  out << "text edgeElem " << Trim(edgeElem, 4) << "\ntext code " << Trim(code, 20) << "\n";
-  out << "int symmetry " << sym << "\nint mode " << mode << "\nint ncomp " << ncomp << "\n";
-  for (int i = 0; i < 6; ++i)
-    out << "num lattice" << i << " " << lattice[i] << "\n";
-  for (int i = 0; i < ncomp && i < 10; ++i)
-    out << "text elem" << i << " " << Trim(elem + 4 * i, 4) << "\nint natoms" << i << " " << natoms[i] << "\n";
+  out << "num wave " << c.Wave << "\nnum rho " << c.Rho << "\nnum xr0 " << c.xr0 << "\nnum xi0 " << c.xi0 << "\n";
+  out << "num edge " << c.EdgeE << "\n";
+  out << "text edgeElem " << TrailingTrimmed(c.EdgeElem) << "\ntext code " << TrailingTrimmed(c.Code) << "\n";
+  out << "int symmetry " << c.Symmetry << "\nint mode " << c.Mode << "\nint ncomp " << c.nComp << "\n";
+  for (std::size_t i = 0; i < 6; ++i)
+    out << "num lattice" << i << " " << c.Lattice[i] << "\n";
+  for (int i = 0; i < c.nComp && i < ZYT_MAX_COMP; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    out << "text elem" << i << " " << TrailingTrimmed(std::string_view(c.Elem).substr(u * ZYT_ELEM_LEN, ZYT_ELEM_LEN))
+        << "\nint natoms" << i << " " << c.nAtoms[u] << "\n";
+  }
   if (ierr == 0)
     for (int i = 0; i < n; ++i) {
       std::size_t u = static_cast<std::size_t>(i);
-      out << "num qb" << i << " " << qb[u] << "\nnum xrh" << i << " " << rm[u] << "\nnum xdh" << i << " " << dm[u]
-          << "\nnum xqh" << i << " " << qm[u] << "\n";
+      out << "num qb" << i << " " << c.QB[u] << "\nnum xrh" << i << " " << c.XrhMod[u] << "\nnum xdh" << i << " "
+          << c.XidMod[u] << "\nnum xqh" << i << " " << c.XiqMod[u] << "\n";
     }
-  for (int i = 0; i < 20; ++i) {
-    std::string m = WithoutDirectory(Trim(msg + 80 * i, 80));
+  for (int i = 0; i < ZYT_MSG_LINES; ++i) {
+    std::string m = WithoutDirectory(c.message(i + 1));
     if (!m.empty())
       out << "msg" << i << " " << m << "\n";
   }
 }
 
-void RunList(ListFn list, const char* file, int x, int f, int c, std::ostream& out) {
-  static char names[200 * 20];
-  std::memset(names, ' ', sizeof names);
-  char db[12];
-  Pad(db, file, 12);
-  int max = 200, nn = -1, ierr = -999;
-  list(db, 12, &x, &f, &c, names, 20, &max, &nn, &ierr);
-  out << "list " << file << " " << x << f << c << "\nierr " << ierr << "\nint nnames " << nn << "\n";
-  for (int i = 0; i < nn && i < max; ++i)
-    out << "text name" << i << " " << Trim(names + 20 * i, 20) << "\n";
+void RunList(zyt_test::ListFn list, const char* file, int x, int f, int c, std::ostream& out) {
+  ListCall l(zyt_test::Padded(file, 12), 20);
+  l.xkey = x, l.fkey = f, l.ckey = c;
+  l.max = 200;
+  l.run(list);
+  out << "list " << file << " " << x << f << c << "\nierr " << l.ierr << "\nint nnames " << l.count << "\n";
+  for (int i = 0; i < l.count && i < l.max; ++i)
+    out << "text name" << i << " " << l.name(i) << "\n";
 }
 
 void RunAll(const std::string& dir, std::ostream& out) {
 #ifdef _WIN32
-  auto zyt = reinterpret_cast<ZytFn>(LoadSymbol(dir + "\\zyt.dll", "_ZYT@136"));
-  auto list = reinterpret_cast<ListFn>(LoadSymbol(dir + "\\zyt_list.dll", "_ZYT_LIST@40"));
+  const std::string calcPath = dir + "\\zyt.dll", listPath = dir + "\\zyt_list.dll";
+  const char *calcName = "_ZYT@136", *listName = "_ZYT_LIST@40";
 #else
-  auto zyt = reinterpret_cast<ZytFn>(LoadSymbol(dir + "/libzyt.so", "ZYT"));
-  auto list = reinterpret_cast<ListFn>(LoadSymbol(dir + "/libzyt_list.so", "ZYT_LIST"));
+  const std::string calcPath = dir + "/libzyt.so", listPath = dir + "/libzyt_list.so";
+  const char *calcName = "ZYT", *listName = "ZYT_LIST";
 #endif
+  const zyt_test::LoadedLibrary calcLib(calcPath), listLib(listPath);
+  auto zyt = reinterpret_cast<zyt_test::CalcFn>(Symbol(calcLib, calcPath, calcName));
+  auto list = reinterpret_cast<zyt_test::ListFn>(Symbol(listLib, listPath, listName));
   out.precision(7);
-  const Calc calcs[] = {
+  const CalcCase calcs[] = {
       {"si400", 0, "Cu-Ka1", "Si", 0, {4, 0, 0, 1, 1, 1, 2, 2, 0}},
       {"gaas-wave", 1.0f, "", "GaAs", 0, {0, 0, 4, 2, 0, 0}},
       {"formula", 0, "Mo-Ka1", "Al2O3", 3.97f, {}},
@@ -172,7 +142,7 @@ void RunAll(const std::string& dir, std::ostream& out) {
       {"mode3", 1.2f, "", "Si", 0, {4, 0, 0}, 0, 3},
       {"warning", 300.0f, "", "Ge", 0, {}},
   };
-  for (const Calc& c : calcs)
+  for (const CalcCase& c : calcs)
     RunCalc(zyt, c, out);
   RunList(list, "coord", 0, 0, 0, out);
   RunList(list, "coord", 1, 0, 1, out);

@@ -15,6 +15,19 @@ PY=${ZYT_PYTHON:-python3}
 FAILS=0
 fail() { echo "FAIL: $*"; FAILS=$((FAILS + 1)); }
 
+# run NAME ARGS...: runs zyt, keeping stdout, stderr and the status in
+# NAME.out, NAME.err and NAME.rc.
+run() {
+  local name=$1; shift
+  "$ZYT" "$@" >"$name.out" 2>"$name.err"
+  echo $? >"$name.rc"
+}
+rc() { cat "$1.rc"; }
+expect_rc() { [ "$(rc "$1")" = "$2" ] || fail "$1: exit status $(rc "$1"), expected $2; stderr: $(cat "$1.err")"; }
+expect_out() { grep -qF -- "$2" "$1.out" || fail "$1: stdout lacks '$2'"; }
+expect_err() { grep -qF -- "$2" "$1.err" || fail "$1: stderr lacks '$2'"; }
+expect_err_line() { grep -qxF -- "$2" "$1.err" || fail "$1: stderr lacks the line '$2': $(cat "$1.err")"; }
+
 # enter_work_dir: makes $WORK, the current directory from now on, removed
 # at exit with the server of start_server still running then.
 enter_work_dir() {
