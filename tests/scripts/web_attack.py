@@ -390,6 +390,9 @@ HEAVY = {"code": "Si", "hkl": [[h, k, 0] for h in range(1, 11) for k in range(10
 def check_busy():
     # Run with --workers 4: three worst-case scans (2,000 points, 100
     # reflections) hold three workers, the fourth answers the probes.
+    start = time.monotonic()
+    request("POST", "/api/scan", HEAVY, timeout=120)
+    scan_alone = time.monotonic() - start
     done = []
 
     def scan():
@@ -402,19 +405,26 @@ def check_busy():
     for t in threads:
         t.start()
         time.sleep(0.15)
-    probes = 0
+    times = []
     end = time.monotonic() + 100
     while len(done) < 3 and time.monotonic() < end:
-        ok, took = probe_ok()
-        probes += 1
+        ok, took = probe_ok(60)
+        times.append(took)
         if not ok:
-            fail(f"a calc beside three long scans: no answer within 1 s ({took:.2f} s)")
+            fail(f"a calc beside three long scans: no answer ({took:.2f} s)")
             break
     for t in threads:
         t.join(timeout=120)
     if done != [True] * 3:
         fail(f"the long scans: {done}")
-    print(f"three long scans: {probes} calcs answered beside them")
+    # A calc that waited for a scan would take as long as the scan; on a
+    # loaded machine a single calc may still be slow now and then.
+    times.sort()
+    median = times[len(times) // 2] if times else 0
+    if median > 0.2 or (times and times[-1] > 0.8 * scan_alone):
+        fail(f"calcs beside three long scans: median {median:.3f} s, slowest {times[-1]:.2f} s, "
+             f"a scan alone {scan_alone:.2f} s")
+    print(f"three long scans: {len(times)} calcs answered beside them, median {median * 1000:.1f} ms")
 
 
 def check_queued():
