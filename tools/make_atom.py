@@ -11,6 +11,7 @@ The output is deterministic: fixed element order, fixed number formatting,
 no timestamps. Usage: make_atom.py [output directory or file]; the default
 is data/atom.zyt.
 """
+import json
 import math
 import os
 import sys
@@ -22,6 +23,7 @@ from scipy.optimize import least_squares, lsq_linear
 
 sys.dont_write_bytecode = True  # keep the tree clean of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import atom_reference as ref  # noqa: E402
 import zyt_atom_model as model  # noqa: E402
 
 Z_MAX = 92
@@ -264,7 +266,10 @@ def wrap(values, per_line):
     return [" ".join(values[i:i + per_line]) for i in range(0, len(values), per_line)]
 
 
-def element_entry(z):
+def previous_entry(z):
+    """The oscillator-strength entry (mD 1, mA 1/4/5) as shipped before the
+    table modes were chosen per element; the search compares against it and
+    keeps it where it does better."""
     sym = xraydb.atomic_symbol(z)
     mass = float(xraydb.atomic_mass(sym))
     rho = float(xraydb.atomic_density(sym))
@@ -275,7 +280,7 @@ def element_entry(z):
     f0 = c + sum(a)
     names, edges = element_edges(sym)
     g = fit_strengths(sym, z, f0, names, edges)
-    shell, shell_err = fit_shell(sym, z, mass, names, edges, g)
+    shell, _ = fit_shell(sym, z, mass, names, edges, g)
     m_abs = 1 if shell else 5
     table = None
     if TABLE_Z[0] <= z <= TABLE_Z[1]:
@@ -286,32 +291,129 @@ def element_entry(z):
         table = (lam_t, [float(fmt(v, 6)) for v in mu_t])
     if shell:
         g = fit_strengths(sym, z, f0, names, edges, SIGMA_F2_SHELL)
-    bw, bsrc = debye_waller(sym, mass)
+    return dict(sym=sym, z=z, mass=mass, rho=rho, a=a, b=b, c=c, names=names, edges=edges,
+                g=g, shell=shell, table=table, mA=m_abs, mD=1)
 
+
+def library_f0(entry):
+    """f0(0) as the library sums the written coefficients, in single precision."""
+    a = [np.float32(fmt(v, 6)) for v in entry["a"]]
+    s = np.float32(fmt(entry["c"], 6))
+    for v in a:
+        s = np.float32(s + v)
+    return float(s)
+
+
+def table_energies_ev(waves):
+    """Energies (eV) of table wavelengths as the library has them (float32)."""
+    lam = np.array([float(w) for w in waves]).astype(np.float32).astype(float)
+    return float(np.float32(model.HC)) / lam * 1000.0
+
+
+def dispersion_table(entry, waves):
+    """df1 (as Z + f' - f0(0)) and f'' of Chantler at the table wavelengths."""
+    f0 = library_f0(entry)
+    ev = table_energies_ev(waves)
+    f1 = [entry["z"] + ref.chantler_point(entry["sym"], e, "f1") - f0 for e in ev]
+    f2 = [ref.chantler_point(entry["sym"], e, "f2") for e in ev]
+    return [float(fmt(v, 7)) for v in f1], [float(fmt(v, 7)) for v in f2]
+
+
+def absorption_table(entry, waves):
+    """Chantler photoabsorption mu/rho (cm2/g) at the table wavelengths."""
+    ev = table_energies_ev(waves)
+    return [float(fmt(ref.chantler_point(entry["sym"], e, "mu_photo"), 7)) for e in ev]
+
+
+def apply_choice(entry, choice):
+    """The entry with the stored choice of modes and tables applied."""
+    e = dict(entry)
+    if not choice:
+        return e
+    if choice.get("mD") == 3:
+        keep = choice["edges"]
+        e["names"] = [n for n in entry["names"] if n in keep]
+        e["edges"] = [v for n, v in zip(entry["names"], entry["edges"]) if n in keep]
+        e["mD"] = 3
+        e["disp_waves"] = [float(w) for w in choice["disp_waves"]]
+        e["df1t"], e["df2t"] = dispersion_table(entry, choice["disp_waves"])
+    if "mA" in choice:
+        e["mA"] = choice["mA"]
+        e["shell"] = entry["shell"] if e["mA"] == 1 else None
+        e["table"] = None
+        if e["mA"] == 4:
+            e["table"] = ([float(w) for w in choice["abs_waves"]],
+                          absorption_table(entry, choice["abs_waves"]))
+    return e
+
+
+def element_entry(e, bsrc_b):
+    bw, bsrc = bsrc_b
+    sym, z = e["sym"], e["z"]
+    names, edges = e["names"], e["edges"]
     lines = ["#%-4s" % sym]
     lines.append("; %s, Z=%d; edges %s" % (sym, z, " ".join(names) if names else "none"))
     lines.append("; " + bsrc)
-    if shell:
+    if e["mD"] == 3:
+        lines.append("; dispersion: Chantler f' (as df1 = Z + f' - f0(0)) and f'' at 5 wavelengths")
+    if e["mA"] == 1:
         lines.append("; absorption: shell model, screening fitted to Chantler photoabsorption")
-    elif table:
+    elif e["mA"] == 4:
         lines.append("; absorption: Chantler photoabsorption mu/rho (cm2/g) at 5 wavelengths")
     else:
         lines.append("; absorption: from f''")
-    lines.append("1 1 %d 1" % m_abs)
-    lines.append("%d %s %s" % (z, fmt(mass, 7), fmt(rho, 6)))
+    lines.append("1 %d %d 1" % (e["mD"], e["mA"]))
+    lines.append("%d %s %s" % (z, fmt(e["mass"], 7), fmt(e["rho"], 6)))
+    a, b, c = e["a"], e["b"], e["c"]
     lines.append(" ".join(fmt(v, 6) for pair in zip(a[:2], b[:2]) for v in pair))
     lines.append(" ".join(fmt(v, 6) for pair in zip(a[2:], b[2:]) for v in pair) + " " + fmt(c, 6))
     lines.append("%d" % len(edges))
     if edges:
-        lines.extend(wrap([fmt(e, 6) for e in edges], 8))
-        lines.extend(wrap([fmt(v, 5) for v in g], 8))
-    if shell:
-        lines.append(" ".join(fmt(v, 5) for v in shell))
-    if table:
-        lines.append(" ".join(fmt(v, 6) for v in table[0]))
-        lines.append(" ".join(fmt(v, 6) for v in table[1]))
+        lines.extend(wrap([fmt(v, 6) for v in edges], 8))
+        if e["mD"] == 1:
+            lines.extend(wrap([fmt(v, 5) for v in e["g"]], 8))
+        else:
+            lines.append(" ".join(fmt(v, 7) for v in e["disp_waves"]))
+            lines.append(" ".join(fmt(v, 7) for v in e["df1t"]))
+            lines.append(" ".join(fmt(v, 7) for v in e["df2t"]))
+    if e["mA"] == 1:
+        lines.append(" ".join(fmt(v, 5) for v in e["shell"]))
+    if e["mA"] == 4:
+        lines.append(" ".join(fmt(v, 7) for v in e["table"][0]))
+        lines.append(" ".join(fmt(v, 7) for v in e["table"][1]))
     lines.append("%s 293" % fmt(bw, 4))
     return lines
+
+
+CHOICES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atom_choices.json")
+
+
+def load_choices(path=CHOICES):
+    """Per element the modes and table wavelengths chosen by search_atom.py."""
+    if not os.path.exists(path):
+        return {}
+    with open(path) as f:
+        return json.load(f)["elements"]
+
+
+def file_lines(entries_by_z, choices):
+    lines = HEADER.split("\n")
+    for z in range(1, Z_MAX + 1):
+        prev = entries_by_z[z]
+        e = apply_choice(prev, choices.get(prev["sym"]))
+        lines.extend(element_entry(e, debye_waller(prev["sym"], prev["mass"])))
+    for ln in lines:
+        if len(ln) > 80:
+            raise SystemExit("line longer than 80 characters: " + ln)
+    return lines
+
+
+def write_file(out, lines):
+    """Whole or not at all: a temporary file beside the target, then rename."""
+    tmp = out + ".tmp"
+    with open(tmp, "w", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+    os.replace(tmp, out)
 
 
 HEADER = """\
@@ -320,21 +422,26 @@ HEADER = """\
 ; Sources: python3-xraydb (W. T. Elam et al. edge energies; C. T. Chantler,
 ;   NIST FFAST f', f'' and photoabsorption; atomic weights and densities),
 ;   python3-gemmi (International Tables 1992 four-Gaussian coefficients).
+; Fitted for 4-40 keV (docs/data-accuracy.md gives the errors per element).
 ; Records per element: modes (mF mD mA mW); Z A rho; 9 coefficients
-;   a1 b1 a2 b2 / a3 b3 a4 b4 c; number of edges; edges (keV, K L1-L3 M1-M5
-;   N1-N7 above 10 eV); oscillator strengths; [screening constants s1..s5
-;   when mA=1 | 5 wavelengths (A) and 5 mu/rho (cm2/g) when mA=4];
-;   B (A^2) and T0 (K).
-; Oscillator strengths: bounded linear least squares of the edge model to
-;   Chantler f' (as Z+f'-f0(0)) and f'' over 1-200 keV (3-50 keV weighted
-;   fully), points within 2.5% of an edge left out, a weak pull toward the
-;   subshell electron counts, 0 <= g <= 4n+2. Weights: f' 0.05 electrons,
-;   f'' 4% (15% for elements in absorption mode 1, whose f'' the library
-;   does not use).
-; Absorption mode 1 (Z=6-54): screening constants fitted to the Chantler
-;   photoabsorption by nonlinear least squares in log; taken where it meets
-;   4% median / 12% max on 3-50 keV or beats mode 5; otherwise mode 5;
-;   Li, Be, B: mode 4, Chantler photoabsorption at 3.3 6 11 20 38 keV.
+;   a1 b1 a2 b2 / a3 b3 a4 b4 c; number of edges; edges (keV, true
+;   energies, K first); mD=1: oscillator strengths | mD=3: 5 wavelengths
+;   (A), then df1 and df2 at them; [screening constants s1..s5 when mA=1 |
+;   5 wavelengths (A) and 5 mu/rho (cm2/g) when mA=4]; B (A^2) and T0 (K).
+; Modes and table wavelengths per element: tools/search_atom.py, which
+;   minimises the errors against Chantler over 4-40 keV and the lines of
+;   wave.zyt in the library's own arithmetic; stored in
+;   tools/atom_choices.json. Table values are Chantler's at the table
+;   wavelengths: df1 = Z + f' - f0(0), f'', photoabsorption mu/rho.
+; mD=3 entries carry K, every edge in or near the band and a few lower
+;   edges without near-duplicates, so that the local solve stays well
+;   conditioned; mD=1 entries every edge above 10 eV.
+; Oscillator strengths (mD=1): bounded linear least squares of the edge
+;   model to Chantler f' (as Z+f'-f0(0)) and f'' over 1-200 keV (3-50 keV
+;   weighted fully), points within 2.5% of an edge left out, a weak pull
+;   toward the subshell electron counts, 0 <= g <= 4n+2.
+; Absorption mode 1: screening constants fitted to the Chantler
+;   photoabsorption by nonlinear least squares in log.
 ; Debye-Waller: B at 293 K from the Debye model B = 6h^2/(m k theta)
 ;   (phi(x)/x + 1/4), x = theta/293, unless a measured value is named.
 ;"""
@@ -345,14 +452,8 @@ def main():
         os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "data")
     if os.path.isdir(out):
         out = os.path.join(out, "atom.zyt")
-    lines = HEADER.split("\n")
-    for z in range(1, Z_MAX + 1):
-        lines.extend(element_entry(z))
-    for ln in lines:
-        if len(ln) > 80:
-            raise SystemExit("line longer than 80 characters: " + ln)
-    with open(out, "w", newline="\n") as f:
-        f.write("\n".join(lines) + "\n")
+    entries = {z: previous_entry(z) for z in range(1, Z_MAX + 1)}
+    write_file(out, file_lines(entries, load_choices()))
 
 
 if __name__ == "__main__":

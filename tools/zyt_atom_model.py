@@ -171,3 +171,191 @@ def debye_b(theta, mass, temp=293.0):
     m = mass / NA
     x = theta / temp
     return 6 * h * h / (m * KB * theta) * (debye_phi(x) / x + 0.25)
+
+
+# --- table modes, as the library evaluates them in single precision ------------
+
+HC32 = float(np.float32(HC))           # the library's hc, a float widened
+TINY = 1.0e-26                         # GAUSS pivot threshold
+
+
+def f32(v):
+    return np.asarray(v, dtype=np.float32)
+
+
+def rank_rows(dist, ranks):
+    """Indices of the nearest table points per row of dist (N x 5, float32).
+
+    Mirrors the library: a stable ascending sort of the distances, then for
+    rank m the largest index whose distance equals the m-th sorted one (equal
+    distances therefore pick the same point twice).
+    """
+    srt = np.sort(dist, axis=1, kind="stable")
+    idx = np.empty((dist.shape[0], ranks), dtype=int)
+    ks = np.arange(5)
+    for m in range(ranks):
+        hit = dist == srt[:, m:m + 1]
+        idx[:, m] = np.max(np.where(hit, ks, -1), axis=1)
+    return idx
+
+
+def gauss32(a, b):
+    """GAUSS on a batch of systems: elimination without pivot search,
+    float32 storage, the factors in double, as the library does.
+
+    a: K x n x n, b: K x n. Returns (x float32 K x n, ok K) where ok is
+    False for the systems on which the library's GAUSS fails (a pivot below
+    the threshold with no row to exchange, or a non-finite solution).
+    """
+    a = np.array(a, dtype=np.float32)
+    b = np.array(b, dtype=np.float32)
+    kk, n = b.shape
+    ok = np.ones(kk, dtype=bool)
+    with np.errstate(all="ignore"):
+        for q in range(n - 1):
+            small = np.abs(a[:, q, q].astype(float)) < TINY
+            for s in np.nonzero(small & ok)[0]:
+                rows = [r for r in range(q + 1, n) if abs(float(a[s, r, q])) > TINY]
+                if not rows:
+                    ok[s] = False
+                    continue
+                r = rows[0]
+                a[s, [q, r], q:] = a[s, [r, q], q:]
+                b[s, [q, r]] = b[s, [r, q]]
+            piv = a[:, q, q].astype(float)
+            for r in range(q + 1, n):
+                arq = a[:, r, q].astype(float)
+                act = (np.abs(arq) > TINY) & ok
+                if not act.any():
+                    continue
+                factor = np.where(act, arq / np.where(act, piv, 1.0), 0.0)
+                upd = a[:, r, q:].astype(float) - factor[:, None] * a[:, q, q:].astype(float)
+                a[:, r, q:] = np.where(act[:, None], upd.astype(np.float32), a[:, r, q:])
+                bu = b[:, r].astype(float) - factor * b[:, q].astype(float)
+                b[:, r] = np.where(act, bu.astype(np.float32), b[:, r])
+        ok &= np.abs(a[:, n - 1, n - 1].astype(float)) >= TINY
+        x = np.zeros((kk, n), dtype=np.float32)
+        for r in range(n - 1, -1, -1):
+            s = b[:, r].astype(float)
+            for c in range(r + 1, n):
+                s = s - a[:, r, c].astype(float) * x[:, c].astype(float)
+            x[:, r] = (s / a[:, r, r].astype(float)).astype(np.float32)
+    ok &= np.all(np.isfinite(x), axis=1)
+    x[~ok] = 0
+    return x, ok
+
+
+PI32 = float(np.float32(math.pi))       # the library's pi, a float widened
+P32 = {1: float(np.float32(1.75)), 2: float(np.float32(1.3333333)), 3: 1.5}
+
+
+def _log_gap(a):
+    return math.log(max(abs(a), 1.0e-7))
+
+
+def edge_function_exact(x, j):
+    """F(x, j) written as the library writes it, with the C library's
+    functions (math), so that the float32 matrix of DISINT comes out with
+    the same bits; the ill-conditioned solves depend on them."""
+    if not x > 0.0 or math.isinf(x):
+        return 0.0
+    if j == 1:
+        r = math.sqrt(2.0)
+        z = math.pow(x, 0.25)
+        br = (0.25 * (_log_gap(z - 1.0) - math.log(z + 1.0)) + 0.5 * math.atan(z)
+              + 1.0 / (4.0 * r) * math.log((z * z - r * z + 1.0) / (z * z + r * z + 1.0))
+              + 1.0 / (2.0 * r) * (math.atan(r * z + 1.0) + math.atan(r * z - 1.0)))
+        return 7.0 * math.pow(x, -1.75) * 0.5 * br
+    if j == 2:
+        pi = 4.0 * math.atan(1.0)
+        s3 = math.sqrt(3.0)
+        v = math.pow(x, 2.0 / 3.0)
+        br = (_log_gap(v - 1.0) - 0.5 * math.log(v * v + v + 1.0)
+              + s3 * (math.atan((2.0 * v + 1.0) / s3) - pi / 6.0))
+        return 2.0 / 3.0 * math.pow(x, -4.0 / 3.0) * br
+    z = math.sqrt(x)
+    br = 0.25 * (_log_gap(z - 1.0) - math.log(z + 1.0)) + 0.5 * math.atan(z)
+    return 3.0 * math.pow(x, -1.5) * br
+
+
+def absorption_term_exact(x, j):
+    if not x > 1.0:
+        return 0.0
+    p = P32[min(j, 3)]
+    return PI32 / 2.0 * p * math.pow(x, -p)
+
+
+def disint_rows(table_waves, df1t, df2t, edges):
+    """Coefficient rows of every table point: (F rows 5 x n, df2 rows 5 x n)."""
+    lt = [float(v) for v in f32(table_waves)]
+    e = [float(v) for v in f32(edges)]
+    n = len(edges)
+    r1 = np.empty((5, n))
+    r2 = np.empty((5, n))
+    for k in range(5):
+        ek = HC32 / lt[k]
+        for j in range(1, n + 1):
+            x = ek / e[j - 1] if e[j - 1] > 0.0 else 0.0
+            r1[k, j - 1] = edge_function_exact(x, j) if e[j - 1] > 0.0 else 0.0
+            r2[k, j - 1] = absorption_term_exact(x, j) if e[j - 1] > 0.0 else 0.0
+    return f32(r1), f32(r2)
+
+
+def table_dispersion(energy, table_waves, df1t, df2t, edges, a1=None, a2=None, perturb=0.0):
+    """df1, df2 of dispersion mode 3 at the energies (keV, as the library has them).
+
+    The strengths depend only on which table points are nearest, so they are
+    solved once per distinct ranking. Returns (df1, df2, ok) with ok False
+    where GAUSS fails (the library returns code 1 there).
+    """
+    energy = np.asarray(energy, dtype=float)
+    n = min(len(edges), 10)
+    edges = list(edges)[:n]
+    if a1 is None:
+        a1, a2 = dispersion_matrices(energy, [float(np.float32(v)) for v in edges])
+    lt = f32(table_waves)
+    dist = f32(np.abs(energy[:, None] - HC32 / lt.astype(float)[None, :]))
+    ranks = (n + 1) // 2
+    idx = rank_rows(dist, ranks)
+    r1, r2 = disint_rows(lt, df1t, df2t, edges)
+    if perturb:
+        # A relative change of about one float32 step in alternating signs:
+        # a solve that such a change upsets is too fragile to ship.
+        sgn = np.where((np.arange(r1.size).reshape(r1.shape) % 3) == 0, 1.0, -1.0)
+        r1 = f32(r1.astype(float) * (1.0 + perturb * sgn))
+        r2 = f32(r2.astype(float) * (1.0 - perturb * sgn))
+    d1t, d2t = f32(df1t), f32(df2t)
+    keys, inv = np.unique(idx, axis=0, return_inverse=True)
+    inv = np.asarray(inv).reshape(-1)
+    rows = np.arange(n)
+    pts = keys[:, rows // 2]                       # K x n table point per row
+    real = (rows % 2 == 0)[None, :]
+    a = np.where(real[:, :, None], r1[pts], r2[pts])
+    b = np.where(real, d1t[pts], d2t[pts])
+    x, good = gauss32(a, b)
+    g = x.astype(float)[inv]
+    ok = good[inv]
+    df1 = np.sum(a1 * g, axis=1)
+    df2 = np.sum(a2 * g, axis=1)
+    return df1, df2, ok
+
+
+def table_absorption(lam, table_waves, mu, mass):
+    """Cross-section (Angstrom^2) of absorption mode 4: c, d from the two
+    table wavelengths nearest to lambda. Returns (sigma, ok)."""
+    lam = np.asarray(lam, dtype=float)
+    lt = f32(table_waves)
+    mt = f32(mu).astype(float)
+    dist = f32(np.abs(lam[:, None] - lt.astype(float)[None, :]))
+    idx = rank_rows(dist, 2)
+    l1 = lt.astype(float)[idx[:, 0]]
+    l2 = lt.astype(float)[idx[:, 1]]
+    m1, m2 = mt[idx[:, 0]], mt[idx[:, 1]]
+    det = l2 ** 3 * l1 ** 4 - l2 ** 4 * l1 ** 3
+    ok = np.abs(det) >= 1.0e-20
+    with np.errstate(all="ignore"):
+        c = f32((l1 ** 4 * m2 - l2 ** 4 * m1) / det).astype(float)
+        d = f32((l1 ** 3 * m2 - l2 ** 3 * m1) / det).astype(float)
+    a32 = float(np.float32(mass))
+    sig = (c - d * lam) * lam ** 3 * a32 * 1.0e16 / float(np.float32(NA))
+    return np.where(ok, sig, np.nan), ok

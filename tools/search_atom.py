@@ -1,0 +1,563 @@
+#!/usr/bin/python3
+"""Choose, per element, the modes and table wavelengths of atom.zyt.
+
+For every element the candidates are: the oscillator-strength entry that
+make_atom.py fits (mD 1 with mA 1, 4 or 5), dispersion mode 3 (df1, df2 of
+Chantler at five wavelengths, solved locally by DISINT) on a few subsets of
+the element's true edges, and absorption mode 4 (Chantler mu/rho at five
+wavelengths) or mode 5 (from f''). Table wavelengths are placed by a pattern
+search in log energy from fixed starts and seeded random ones, on the fine
+band grid and the line set of atom_reference.py, with the library's own
+single-precision arithmetic (zyt_atom_model.py). The entry with the smallest
+error relative to the element's targets wins; ties keep the previous entry.
+
+The result goes to tools/atom_choices.json, from which make_atom.py writes
+atom.zyt without searching. Usage: search_atom.py [--jobs 4] [SYMBOL ...]
+(symbols: search only those, keep the stored choice of the others).
+"""
+import argparse
+import json
+import math
+import os
+import sys
+
+os.environ.setdefault("OMP_NUM_THREADS", "1")
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import numpy as np  # noqa: E402
+import xraydb  # noqa: E402
+
+import atom_reference as ref  # noqa: E402
+import make_atom  # noqa: E402
+import zyt_atom_model as model  # noqa: E402
+
+E_LO, E_HI = 2.2, 80.0        # where table points may lie, keV
+# A mu/rho table may hold a point below the band, so that its extrapolation
+# to the long wavelengths stays positive below the M edges of heavy elements.
+ABS_LO = 1.5
+MIN_RATIO = 1.01              # neighbouring table points at least 1 % apart
+EDGE_CLEAR = 0.015            # table points clear of true edges (XANES)
+BAND_EDGE = (3.5, 45.0)       # edges kept whatever the conditioning
+MIN_EXTRA_EV = 50.0
+NEAR_DUP = 1.08               # extra edges closer than this ratio are dropped
+MAX_EXTRA = 3
+STEPS = [0.16, 0.08, 0.04, 0.02, 0.01, 0.005]
+N_RANDOM = 3
+# Relative change (two float32 steps) of the DISINT matrix under which a
+# chosen table must keep its accuracy: other compilers and platforms round
+# differently, and an ill-conditioned solve must not depend on the last bit.
+PERTURB = 2.4e-7
+# Beyond the band the tables extrapolate; over this wider range (which holds
+# the lines users reach for outside the band) the solve must not fail and the
+# cross-section and f'' must stay positive.
+WIDE = np.float32(model.HC / np.geomspace(1.5, 65.0, 150)).astype(float)
+
+
+def wave_text(e_kev):
+    return make_atom.fmt(model.HC / e_kev, 7)
+
+
+class Element:
+    def __init__(self, z):
+        self.prev = make_atom.previous_entry(z)
+        p = self.prev
+        self.z, self.sym, self.mass = z, p["sym"], p["mass"]
+        self.t1, self.t2 = ref.targets(z)
+        self.names, self.edges = p["names"], p["edges"]
+        sets = ref.energy_sets(self.edges)
+        self.nb = sets["band"].size
+        self.lam = np.concatenate([sets["band"], sets["lines"]])
+        self.en = model.HC32 / self.lam
+        self.r1, self.r2, self.rs = ref.reference(self.sym, self.mass, self.lam)
+        self.f0 = make_atom.library_f0(p)
+        self.mats = {}
+        self.cache1 = {}
+        self.cache4 = {}
+
+    def table_values(self, waves):
+        """Chantler df1, df2 at table wavelengths, remembered per wavelength."""
+        miss = [w for w in waves if w not in self.cache1]
+        if miss:
+            d1, d2 = make_atom.dispersion_table(self.prev, miss)
+            self.cache1.update({w: (a, b) for w, a, b in zip(miss, d1, d2)})
+        return [self.cache1[w][0] for w in waves], [self.cache1[w][1] for w in waves]
+
+    def mu_values(self, waves):
+        miss = [w for w in waves if w not in self.cache4]
+        if miss:
+            self.cache4.update(zip(miss, make_atom.absorption_table(self.prev, miss)))
+        return [self.cache4[w] for w in waves]
+
+    # --- figures -------------------------------------------------------------
+    def figures(self, f1, sig):
+        """Per set (band, lines): median and max |df'| and |dsigma|/sigma."""
+        d1 = np.abs(self.f0 + f1 - self.r1)
+        ds = np.abs(sig / self.rs - 1.0)
+        out = {}
+        for key, sl in (("band", slice(0, self.nb)), ("lines", slice(self.nb, None))):
+            out[key] = [float(np.median(d1[sl])), float(d1[sl].max()),
+                        float(np.median(ds[sl])), float(ds[sl].max())]
+        return out
+
+    def score(self, f1, sig):
+        d1 = np.abs(self.f0 + f1 - self.r1)
+        ds = np.abs(sig / self.rs - 1.0)
+        if not (np.all(np.isfinite(d1)) and np.all(np.isfinite(ds))):
+            return math.inf
+        return (max(d1.max() / self.t1, ds.max() / self.t2)
+                + 0.1 * (np.median(d1) / self.t1 + np.median(ds) / self.t2))
+
+    # --- table placement -----------------------------------------------------
+    def feasible(self, e, lo=E_LO):
+        if e[0] < lo or e[-1] > E_HI or np.any(e[1:] / e[:-1] < MIN_RATIO):
+            return False
+        for ed in self.edges:
+            if np.any(np.abs(e / ed - 1.0) < EDGE_CLEAR):
+                return False
+        return True
+
+    def starts(self, rng, n_random=N_RANDOM, low=False):
+        inband = [e for e in self.edges if 4.0 < e < 40.0]
+        out = [np.geomspace(4.2, 36.0, 5), np.geomspace(3.0, 25.0, 5)]
+        if inband:
+            pts = []
+            for e in inband[:2]:
+                pts += [1.04 * e, 1.12 * e, 0.96 * e]
+            pts = sorted(set(pts + [4.5, 30.0]))
+            pick = np.array(pts)[np.linspace(0, len(pts) - 1, 5).round().astype(int)]
+            out.append(pick)
+            lo = min(inband)
+            out.append(np.array([0.95 * lo, 0.75 * lo, 1.05 * lo, 1.4 * lo, 2.2 * lo]))
+            # Two points above the top in-band edge, three below it (or the
+            # other way round), as the piecewise tables want them.
+            hi = max(inband)
+            for up in ([1.25, 1.35], [1.1, 1.6], [1.05, 1.3], [1.4, 2.0]):
+                below = np.geomspace(min(4.5, 0.6 * hi), 0.93 * hi, 3)
+                out.append(np.concatenate([below, hi * np.array(up)]))
+            if hi > 8.0:
+                out.append(np.array([0.7 * hi, 0.9 * hi, 1.2 * hi, 1.35 * hi, 1.9 * hi]))
+        out += self.interval_starts()
+        for _ in range(n_random):
+            out.append(np.exp(rng.uniform(math.log(3.0), math.log(45.0), 5)))
+        if low:
+            out = ([np.concatenate([[1.52], np.sort(s)[1:]]) for s in out]
+                   + [np.concatenate([[1.7], np.sort(s)[1:]]) for s in out] + out)
+        lo = ABS_LO if low else E_LO
+        res = []
+        for s in out:
+            s = np.sort(np.clip(s, lo * 1.001, E_HI / 1.001))
+            res.append(self.repair(s, lo))
+        return [s for s in res if s is not None]
+
+    def interval_starts(self):
+        """One point in each narrow gap between in-band edges (L3-L2, M5-M4
+        ...), where the local solve needs a point of its own, and the rest
+        spread over the wide gaps."""
+        cuts = sorted(e for e in self.edges if 4.0 < e < 40.0)
+        if not cuts:
+            return []
+        bounds = [4.0] + cuts + [40.0]
+        gaps = list(zip(bounds[:-1], bounds[1:]))
+        narrow = [g for g in gaps[1:-1] if g[1] / g[0] < 1.35]
+        wide = [g for g in gaps if g not in narrow]
+        pts = [math.sqrt(a * b) for a, b in narrow][:4]
+        out = []
+        for shift in (0.3, 0.5, 0.7):
+            rest = 5 - len(pts)
+            if rest <= 0:
+                out.append(np.array(sorted(pts[:5])))
+                break
+            logw = np.array([math.log(b / a) for a, b in wide])
+            share = np.maximum(np.round(rest * logw / logw.sum()).astype(int), 0)
+            while share.sum() > rest:
+                share[np.argmax(share)] -= 1
+            while share.sum() < rest:
+                share[np.argmax(logw / (share + 1))] += 1
+            extra = []
+            for (a, b), k in zip(wide, share):
+                for m in range(k):
+                    extra.append(a * (b / a) ** ((m + shift) / k))
+            out.append(np.array(sorted(pts + extra)))
+        return out
+
+    def repair(self, e, lo=E_LO):
+        """Nudges a start until it is feasible (or gives up)."""
+        e = np.sort(e.copy())
+        for _ in range(50):
+            if self.feasible(e, lo):
+                return e
+            for ed in self.edges:
+                close = np.abs(e / ed - 1.0) < EDGE_CLEAR
+                e[close] = ed * (1.0 + 1.5 * EDGE_CLEAR)
+            e = np.sort(e)
+            for k in range(1, 5):
+                if e[k] / e[k - 1] < MIN_RATIO:
+                    e[k] = e[k - 1] * MIN_RATIO * 1.01
+            e = np.clip(e, lo * 1.001, E_HI / 1.001)
+        return None
+
+    def pattern(self, cost, start):
+        x = np.log(start)
+        best = cost(np.exp(x))
+        for step in STEPS:
+            for _ in range(25):
+                improved = False
+                for i in range(5):
+                    for sgn in (1.0, -1.0):
+                        y = x.copy()
+                        y[i] += sgn * step
+                        y = np.sort(y)
+                        c = cost(np.exp(y))
+                        if c < best - 1e-12:
+                            x, best, improved = y, c, True
+                            break
+                if not improved:
+                    break
+        return np.exp(x), best
+
+    def optimise(self, cost, seed, n_random=N_RANDOM, low=False):
+        rng = np.random.default_rng(seed)
+        best = (None, math.inf)
+        for s in self.starts(rng, n_random, low):
+            e, c = self.pattern(cost, s)
+            if c < best[1]:
+                best = (e, c)
+        return best
+
+    def rounded(self, e):
+        """Table energies as the file will hold them (wavelength, 7 digits)."""
+        return [wave_text(v) for v in e]
+
+    # --- dispersion mode 3 ---------------------------------------------------
+    def subsets(self):
+        """Edge subsets to try: K first, the edges in or near the band, and
+        0..MAX_EXTRA of the next lower edges without near-duplicates; also
+        the same with the near-duplicates among the band edges dropped
+        (L2 beside L1, M4 beside M5), which the solve may need."""
+        idx = list(range(len(self.edges)))
+        inband = [i for i in idx[1:] if BAND_EDGE[0] <= self.edges[i] <= BAND_EDGE[1]]
+        thin = []
+        for i in sorted(inband, key=lambda i: -self.edges[i]):
+            if all(max(self.edges[i], self.edges[k]) / min(self.edges[i], self.edges[k])
+                   >= NEAR_DUP for k in thin):
+                thin.append(i)
+        out = []
+        for band in (inband, sorted(thin)):
+            base = [0] + band
+            extras = []
+            for i in sorted(idx[1:], key=lambda i: -self.edges[i]):
+                if i in inband or self.edges[i] * 1000.0 < MIN_EXTRA_EV:
+                    continue
+                taken = [self.edges[k] for k in base + extras]
+                if any(max(self.edges[i], t) / min(self.edges[i], t) < NEAR_DUP for t in taken):
+                    continue
+                extras.append(i)
+            for k in range(0, min(len(extras), MAX_EXTRA, 10 - len(base)) + 1):
+                sub = sorted(base + extras[:k])[:10]
+                if sub not in out:
+                    out.append(sub)
+        return out
+
+    def mats_for(self, sub):
+        key = tuple(sub)
+        if key not in self.mats:
+            ed = [float(np.float32(self.edges[i])) for i in sub]
+            a1, a2 = model.dispersion_matrices(self.en, ed)
+            w1, w2 = model.dispersion_matrices(model.HC32 / WIDE, ed)
+            self.mats[key] = (ed, a1, a2, w1, w2)
+        return self.mats[key]
+
+    def disp(self, sub, waves, wide=False, perturb=0.0):
+        ed, a1, a2, w1, w2 = self.mats_for(sub)
+        df1t, df2t = self.table_values(waves)
+        if wide:
+            return model.table_dispersion(model.HC32 / WIDE, waves, df1t, df2t, ed, w1, w2)
+        return model.table_dispersion(self.en, waves, df1t, df2t, ed, a1, a2, perturb)
+
+    def disp_cost(self, sub, joint):
+        def cost(e):
+            if not self.feasible(e):
+                return math.inf
+            waves = self.rounded(e)
+            if not self.wide_ok(sub, waves, joint):
+                return math.inf
+            worst = 0.0
+            for perturb in (0.0, PERTURB):
+                d1, d2, ok = self.disp(sub, waves, perturb=perturb)
+                if not ok.all():
+                    return math.inf
+                sig = 2 * model.R0 * self.lam * d2
+                if joint:
+                    c = self.score(d1, sig)
+                else:
+                    dd = np.abs(self.f0 + d1 - self.r1)
+                    if not np.all(np.isfinite(dd)):
+                        return math.inf
+                    c = dd.max() / self.t1 + 0.2 * np.median(dd) / self.t1
+                worst = max(worst, c)
+            return worst
+        return cost
+
+    def wide_ok(self, sub, waves, positive_f2=True):
+        """No failed solve over WIDE, finite results, and f'' > 0 where mode
+        5 takes the cross-section from it."""
+        d1, d2, ok = self.disp(sub, waves, wide=True)
+        return bool(ok.all() and np.all(np.isfinite(d1)) and (not positive_f2 or np.all(d2 > 0)))
+
+    # --- absorption mode 4 ---------------------------------------------------
+    def absorb(self, waves):
+        mu = self.mu_values(waves)
+        return model.table_absorption(self.lam, waves, mu, self.mass)
+
+    def absorb_wide(self, waves):
+        mu = self.mu_values(waves)
+        return model.table_absorption(WIDE, waves, mu, self.mass)
+
+    def abs_cost(self, e):
+        if not self.feasible(e, ABS_LO):
+            return math.inf
+        waves = self.rounded(e)
+        sig, ok = self.absorb(waves)
+        if not ok.all():
+            return math.inf
+        # Far outside the band the table extrapolates; it must at least stay
+        # a cross-section.
+        wide, ok = self.absorb_wide(waves)
+        if not (ok.all() and np.all(wide > 0)):
+            return math.inf
+        ds = np.abs(sig / self.rs - 1.0)
+        return ds.max() / self.t2 + 0.2 * np.median(ds) / self.t2
+
+    # --- the previous entry ----------------------------------------------------
+    def previous(self):
+        p = self.prev
+        ed = [float(np.float32(v)) for v in p["edges"]]
+        d1, d2 = model.dispersion(self.en, ed, [float(np.float32(v)) for v in p["g"]])
+        return d1, d2, self.abs_of(p["mA"], d2)
+
+    def abs_of(self, ma, d2):
+        p = self.prev
+        if ma == 1:
+            sd, sq, _ = model.shell_cross_section(self.lam, self.z, p["shell"], p["edges"][0])
+            return sd + sq
+        if ma == 4:
+            return model.table_absorption(self.lam, p["table"][0], p["table"][1], self.mass)[0]
+        return 2 * model.R0 * self.lam * d2
+
+
+def search(z):
+    el = Element(z)
+    d1p, d2p, sp = el.previous()
+    options = [(el.score(d1p, sp), 0, {}, d1p, sp, "previous")]
+    if not el.edges:
+        return el, options[0]
+    ab_e, _ = el.optimise(el.abs_cost, 1000 + z, 8, low=z > 54)
+    ab_w = el.rounded(ab_e) if ab_e is not None else None
+    s4 = el.absorb(ab_w)[0] if ab_w else None
+    if ab_w:
+        options.append((el.score(d1p, s4), 1, {"mA": 4, "abs_waves": ab_w}, d1p, s4,
+                        "mD 1 + mA 4"))
+    for si, sub in enumerate(el.subsets()):
+        for joint in (False, True):
+            e, c = el.optimise(el.disp_cost(sub, joint), 100 * z + 10 * si + joint)
+            if e is None or not math.isfinite(c):
+                continue
+            waves = el.rounded(e)
+            if not el.wide_ok(sub, waves, joint):
+                continue
+            d1, d2, _ = el.disp(sub, waves)
+            base = {"mD": 3, "edges": [el.names[i] for i in sub], "disp_waves": waves}
+            s5 = 2 * model.R0 * el.lam * d2
+            options.append((el.score(d1, s5), 2, dict(base, mA=5), d1, s5,
+                            "mD 3 + mA 5"))
+            if s4 is not None:
+                options.append((el.score(d1, s4), 2, dict(base, mA=4, abs_waves=ab_w), d1, s4,
+                                "mD 3 + mA 4"))
+            if el.prev["mA"] in (1, 4):
+                sp_ = el.abs_of(el.prev["mA"], d2)
+                options.append((el.score(d1, sp_), 2, dict(base, mA=el.prev["mA"]), d1, sp_,
+                                "mD 3 + mA %d" % el.prev["mA"]))
+    best = min(options, key=lambda o: (o[0], o[1]))
+    return el, best
+
+
+def run_one(z):
+    el, (score, _, choice, d1, sig, label) = search(z)
+    figs = el.figures(d1, sig)
+    return el.sym, {"choice": choice, "score": score, "label": label, "mirror": figs}
+
+
+def audit(sym, choice):
+    """What is wrong with a stored choice, or None: a failed or fragile
+    solve, a cross-section or f'' that is not positive from 1 to 100 keV."""
+    if not choice:
+        return None
+    el = Element(xraydb.atomic_number(sym))
+    why = []
+    d2 = None
+    if choice.get("mD") == 3:
+        sub = [el.names.index(n) for n in choice["edges"]]
+        waves = choice["disp_waves"]
+        d1, d2, ok = el.disp(sub, waves, wide=True)
+        if not (ok.all() and np.all(np.isfinite(d1))):
+            why.append("solve fails outside the band")
+        elif choice["mA"] == 5 and not np.all(d2 > 0):
+            why.append("f'' <= 0 outside the band")
+        e1, _, _ = el.disp(sub, waves)
+        p1, _, _ = el.disp(sub, waves, perturb=PERTURB)
+        a = np.abs(el.f0 + e1 - el.r1).max()
+        b = np.abs(el.f0 + p1 - el.r1).max()
+        if abs(a - b) > 0.1 * el.t1:
+            why.append("fragile solve (f' max %.3f, perturbed %.3f)" % (a, b))
+    if choice.get("mA") == 4:
+        wide, ok = el.absorb_wide(choice["abs_waves"])
+        if not (ok.all() and np.all(wide > 0)):
+            why.append("cross-section <= 0 outside the band")
+    return "; ".join(why) or None
+
+
+def evaluate(sym, choice):
+    """(score, figures) of a stored choice (None: the previous entry)."""
+    el = Element(xraydb.atomic_number(sym))
+    d1p, d2p, sp = el.previous()
+    if not choice:
+        return el.score(d1p, sp), el.figures(d1p, sp)
+    d1, d2 = d1p, d2p
+    if choice.get("mD") == 3:
+        sub = [el.names.index(n) for n in choice["edges"]]
+        d1, d2, _ = el.disp(sub, choice["disp_waves"])
+    ma = choice.get("mA", el.prev["mA"])
+    if ma == 4:
+        sig = el.absorb(choice["abs_waves"])[0]
+    elif ma == 5:
+        sig = 2 * model.R0 * el.lam * d2
+    else:
+        sig = el.abs_of(ma, d2)
+    return el.score(d1, sig), el.figures(d1, sig)
+
+
+def best_of(args):
+    sym, cands = args
+    best = None
+    for c in cands:
+        if c and audit(sym, c):
+            continue
+        sc, fig = evaluate(sym, c)
+        if best is None or sc < best[0] - 1e-12:
+            best = (sc, c, fig)
+    return sym, best
+
+
+def finalize(elements, mirror, alternatives, jobs=4):
+    """Per element the best of the stored choice, the alternatives' and the
+    previous entry, among those that pass the audit."""
+    from multiprocessing import Pool
+    syms = sorted(set(elements) | {k for alt in alternatives for k in alt},
+                  key=xraydb.atomic_number)
+    work = [(sym, [elements.get(sym)] + [alt.get(sym) for alt in alternatives] + [None])
+            for sym in syms]
+    with Pool(min(jobs, 4)) as pool:
+        for sym, best in pool.imap(best_of, work):
+            if best[1]:
+                elements[sym] = best[1]
+            else:
+                elements.pop(sym, None)
+            mirror[sym] = best[2]
+            print("%-2s %s score %.3f" % (sym, best[1] and "mD %d mA %d" % (
+                best[1].get("mD", 1), best[1].get("mA", 0)) or "previous", best[0]), flush=True)
+
+
+def verify(elements, mirror, lib):
+    """Writes a file with the choices, computes it through the built library
+    and drops every choice whose library figures differ from the mirror's
+    (more than 2 % of the target) or that fails a request. Returns the names
+    dropped."""
+    import subprocess
+    import tempfile
+    with tempfile.TemporaryDirectory() as tmp:
+        atom = os.path.join(tmp, "atom.zyt")
+        entries = {z: make_atom.previous_entry(z) for z in range(1, make_atom.Z_MAX + 1)}
+        make_atom.write_file(atom, make_atom.file_lines(entries, elements))
+        figs = os.path.join(tmp, "figures.json")
+        subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "validate_atom.py"),
+                        "--lib", lib, "--atom", atom, "--json", figs], check=True, cwd=tmp)
+        with open(figs) as f:
+            got = json.load(f)
+    dropped = []
+    for sym, m in mirror.items():
+        g = got.get(sym)
+        t1, t2 = ref.targets(xraydb.atomic_number(sym))
+        bad = g is None or bool(g["bad"])
+        if not bad:
+            for key in ("band", "lines"):
+                bad |= abs(g[key][1] - m[key][1]) > 0.02 * t1
+                bad |= abs(g[key][3] - m[key][3]) > 0.02 * t2
+        if bad and sym in elements:
+            print("verify: %s differs from the library (%s), previous entry kept" % (
+                sym, g and {k: g[k][:4] for k in ("band", "lines")}), flush=True)
+            dropped.append(sym)
+    return dropped
+
+
+def save(elements, mirror):
+    out = {"elements": {k: elements[k] for k in sorted(elements, key=xraydb.atomic_number)},
+           "mirror": {k: mirror[k] for k in sorted(mirror, key=xraydb.atomic_number)}}
+    tmp = make_atom.CHOICES + ".tmp"
+    with open(tmp, "w") as f:
+        json.dump(out, f, indent=1, sort_keys=False)
+        f.write("\n")
+    os.replace(tmp, make_atom.CHOICES)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--lib", default=os.path.join(ref.ROOT, "build", "lib", "libzyt.so"))
+    ap.add_argument("--verify-only", action="store_true")
+    ap.add_argument("--audit", action="store_true")
+    ap.add_argument("--finalize", nargs="*", metavar="ALTERNATIVE_JSON")
+    ap.add_argument("symbols", nargs="*")
+    args = ap.parse_args()
+    stored = {}
+    if os.path.exists(make_atom.CHOICES):
+        with open(make_atom.CHOICES) as f:
+            stored = json.load(f)
+    elements = dict(stored.get("elements", {}))
+    mirror = dict(stored.get("mirror", {}))
+    zs = [xraydb.atomic_number(s) for s in args.symbols] if args.symbols else \
+        list(range(3, make_atom.Z_MAX + 1))
+    if args.audit:
+        for sym in (args.symbols or list(elements)):
+            why = audit(sym, elements.get(sym))
+            if why:
+                print("%s: %s" % (sym, why), flush=True)
+        return
+    if args.finalize is not None:
+        alts = []
+        for path in args.finalize:
+            with open(path) as f:
+                alts.append(json.load(f)["elements"])
+        finalize(elements, mirror, alts, args.jobs)
+    elif not args.verify_only:
+        from multiprocessing import Pool
+        with Pool(min(args.jobs, 4)) as pool:
+            for sym, res in pool.imap(run_one, zs):
+                if res["choice"]:
+                    elements[sym] = res["choice"]
+                else:
+                    elements.pop(sym, None)
+                mirror[sym] = res["mirror"]
+                m = res["mirror"]
+                print("%-2s %-12s f' max %.3f/%.3f  sigma max %.2f/%.2f %%" % (
+                    sym, res["label"], m["band"][1], m["lines"][1], 100 * m["band"][3],
+                    100 * m["lines"][3]), flush=True)
+                save(elements, mirror)  # a long search keeps what it found
+    for sym in verify(elements, mirror, os.path.abspath(args.lib)):
+        elements.pop(sym)
+    save(elements, mirror)
+
+
+if __name__ == "__main__":
+    main()
