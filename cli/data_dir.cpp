@@ -84,3 +84,17 @@ void ChooseDataDir(const std::string& db) {
 }
 
 }  // namespace zytcli
+
+namespace zytcli {
+
+std::string DatabaseDir() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && fs::exists(exe.parent_path() / "coord.zyt", ec)) return exe.parent_path().string() + "/";
+  const char* env = std::getenv("ZYT");
+  if (env && fs::exists(std::string(env) + "coord.zyt", ec)) return env;
+  return {};
+}
+
+}  // namespace zytcli

@@ -26,7 +26,7 @@
 #include "reasons.h"
 #include "report.h"
 #include "scan.h"
-#include "serve.h"
+#include "http_server.h"
 #include "zyt.h"
 #include "zyt_call.h"
 

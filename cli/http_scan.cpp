@@ -1,4 +1,4 @@
-#include "serve_scan.h"
+#include "http_scan.h"
 
 #include "derived.h"
 #include "dynamical.h"

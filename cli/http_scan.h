@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "serve_input.h"
+#include "http_input.h"
 #include "zyt_call.h"
 
 namespace zytcli {

@@ -1,4 +1,4 @@
-#include "serve_api.h"
+#include "http_api.h"
 
 #include <mutex>
 
@@ -8,8 +8,8 @@
 #include "options.h"
 #include "reasons.h"
 #include "report.h"
-#include "serve_input.h"
-#include "serve_scan.h"
+#include "http_input.h"
+#include "http_scan.h"
 #include "zyt.h"
 #include "zyt_call.h"
 

@@ -1,4 +1,4 @@
-#include "serve_input.h"
+#include "http_input.h"
 
 #include <charconv>
 #include <cmath>
@@ -19,6 +19,12 @@ const char* TypeName(const json& v) { return v.type_name(); }
 
 [[noreturn]] void Bad(const std::string& what) { throw BadRequest(what); }
 
+// A client's text as quoted back in an error: enough to recognise it.
+constexpr std::size_t kMaxEcho = 100;
+std::string Echo(const std::string& s) {
+  return s.size() <= kMaxEcho ? s : s.substr(0, kMaxEcho) + "...";
+}
+
 // Field names a body may carry; anything else is a typing error of the
 // client, better refused than silently ignored.
 const char* const kMaterialFields[] = {
@@ -29,7 +35,7 @@ void CheckFields(const json& body, std::initializer_list<const char*> more) {
     bool known = false;
     for (const char* a : kMaterialFields) known = known || it.key() == a;
     for (const char* a : more) known = known || it.key() == a;
-    if (!known) Bad("unknown field '" + it.key() + "'");
+    if (!known) Bad("unknown field '" + Echo(it.key()) + "'");
   }
 }
 
@@ -44,7 +50,7 @@ std::string Text(const json& v, const char* name, int max_len) {
   if (!v.is_string()) Bad(std::string(name) + ": expected a string, got " + TypeName(v));
   const std::string s = v.get<std::string>();
   if (static_cast<int>(s.size()) > max_len)
-    Bad(std::string(name) + ": '" + s + "' is longer than " + std::to_string(max_len) +
+    Bad(std::string(name) + ": '" + Echo(s) + "' is longer than " + std::to_string(max_len) +
         " characters");
   for (unsigned char ch : s)
     if (ch < 32 || ch == 127) Bad(std::string(name) + ": holds a control character");
@@ -202,10 +208,13 @@ ZytCall CalcRequestFromJson(const json& body) {
   if (const json* v = Field(body, "mode")) {
     const int mode = Integer(*v, "mode");
     // Modes 3 to 5 continue from the material of the library's previous
-    // request, which on a shared server is any client's.
+    // request, which on a shared server is any client's; -1 reloads the
+    // structure file for every later client.
     if (mode >= 3 && mode <= 5)
       Bad("mode: 3 to 5 continue the previous request, which a shared server cannot promise");
-    c.mode = IntegerIn(*v, "mode", -1, 2);
+    if (mode == -1)
+      Bad("mode: -1 reloads the database files, which only a restart of the server does");
+    c.mode = IntegerIn(*v, "mode", 0, 2);
   }
   return c;
 }
@@ -263,7 +272,7 @@ ListRequest ListRequestFromQuery(const std::multimap<std::string, std::string>& 
   ListRequest r;
   bool have_file = false;
   for (const auto& [key, value] : params) {
-    if (params.count(key) > 1) Bad("parameter '" + key + "' given more than once");
+    if (params.count(key) > 1) Bad("parameter '" + Echo(key) + "' given more than once");
     if (key == "file") {
       // The client picks one of the four files; the server owns the names.
       if (value != "coord" && value != "atom" && value != "wave" && value != "group")
@@ -273,7 +282,7 @@ ListRequest ListRequestFromQuery(const std::multimap<std::string, std::string>& 
       continue;
     }
     int* dest = key == "xkey" ? &r.xkey : key == "fkey" ? &r.fkey : key == "ckey" ? &r.ckey : nullptr;
-    if (!dest) Bad("unknown parameter '" + key + "'");
+    if (!dest) Bad("unknown parameter '" + Echo(key) + "'");
     const char* b = value.data();
     const char* e = b + value.size();
     if (b < e && *b == '+') ++b;
