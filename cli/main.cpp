@@ -88,7 +88,7 @@ int RunCalc(const ZytCall& c, const HostInputs& host, bool json, bool strict) {
   if (!res.MaterialOk()) {
     res.reason = FailureReason(res.call, Names);
     if (!res.reason.empty()) std::fprintf(stderr, "zyt: %s\n", res.reason.c_str());
-    PrintFailure(res.call.ierr, res.messages);
+    PrintFailure(res.call.ierr, res.messages, {}, !res.reason.empty());
     if (json) PrintJson(ResultJson(res));
     return kExitFailure;
   }

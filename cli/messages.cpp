@@ -28,8 +28,9 @@ std::string NoMessageReason(int ierr) {
   return "the library gave no reason for this failure";
 }
 
-void PrintFailure(int ierr, const std::vector<std::string>& lines, const std::string& context) {
-  if (lines.empty()) std::fprintf(stderr, "zyt: %s\n", NoMessageReason(ierr).c_str());
+void PrintFailure(int ierr, const std::vector<std::string>& lines, const std::string& context,
+                  bool reason_shown) {
+  if (lines.empty() && !reason_shown) std::fprintf(stderr, "zyt: %s\n", NoMessageReason(ierr).c_str());
   PrintLines(lines);
   const char* what = ierr < 0 ? "input incomplete" : "failed";
   if (context.empty())

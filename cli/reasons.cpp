@@ -1,5 +1,7 @@
 #include "reasons.h"
 
+#include "messages.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -120,6 +122,7 @@ std::string FailureReason(const ZytCall& c, const NameSource& names) {
     all.insert(all.end(), atoms.begin(), atoms.end());
     return WithClose("unknown material '" + code + "'", CloseNames(code, all, false));
   }
+  if (lines.empty()) return NoMessageReason(c.ierr);
   return {};
 }
 
