@@ -21,7 +21,6 @@ std::string FailureReason(const ZytCall& failed, const NameSource& names);
 
 // Up to five names close to `asked`, closest first. Case is ignored, and
 // with `drop_dash` so are dashes ("cu-ka1" and "CuKa1" find "Cu-Ka1").
-std::vector<std::string> CloseNames(const std::string& asked, const std::vector<std::string>& names,
-                                    bool drop_dash);
+std::vector<std::string> CloseNames(const std::string& asked, const std::vector<std::string>& names, bool drop_dash);
 
 }  // namespace zytcli
