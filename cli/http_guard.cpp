@@ -10,7 +10,8 @@ constexpr const char* kFiles[] = {"coord.zyt", "atom.zyt", "wave.zyt", "group.zy
 
 FileIdentity Identify(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return {};
+  if (stat(path.c_str(), &st) != 0)
+    return {};
   return {true,
           static_cast<unsigned long long>(st.st_dev),
           static_cast<unsigned long long>(st.st_ino),
@@ -24,24 +25,28 @@ FileIdentity Identify(const std::string& path) {
 DatabaseIdentity TakeDatabaseIdentity(const std::string& dir) {
   DatabaseIdentity id;
   id.dir = dir;
-  for (std::size_t i = 0; i < id.files.size(); ++i) id.files[i] = Identify(dir + kFiles[i]);
+  for (std::size_t i = 0; i < id.files.size(); ++i)
+    id.files[i] = Identify(dir + kFiles[i]);
   return id;
 }
 
 bool DatabasesUnchanged(const DatabaseIdentity& id) {
   for (std::size_t i = 0; i < id.files.size(); ++i)
-    if (!(Identify(id.dir + kFiles[i]) == id.files[i])) return false;
+    if (!(Identify(id.dir + kFiles[i]) == id.files[i]))
+      return false;
   return true;
 }
 
 void HideDirectory(nlohmann::json& j, const std::string& dir) {
-  if (dir.empty()) return;
+  if (dir.empty())
+    return;
   if (j.is_string()) {
     std::string& s = j.get_ref<std::string&>();
     for (std::size_t at = s.find(dir); at != std::string::npos; at = s.find(dir, at))
       s.erase(at, dir.size());
   } else if (j.is_structured()) {
-    for (auto& v : j) HideDirectory(v, dir);
+    for (auto& v : j)
+      HideDirectory(v, dir);
   }
 }
 

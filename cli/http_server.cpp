@@ -33,25 +33,23 @@ namespace zytcli {
 
 CLI::App* AddServeCommand(CLI::App& app, ServeOptions& o) {
   auto* serve = app.add_subcommand("serve", "The web form and its JSON API");
-  serve->add_option("--port", o.port, "TCP port (default 8080; 0 picks a free one)")
-      ->check(IntRange(0, 65535));
-  serve->add_option("--host", o.host,
-                    "Address to listen on (default 127.0.0.1: this machine only)");
-  serve->add_option("--workers", o.workers,
-                    "Worker processes (default: one per core, at most 16)")
+  serve->add_option("--port", o.port, "TCP port (default 8080; 0 picks a free one)")->check(IntRange(0, 65535));
+  serve->add_option("--host", o.host, "Address to listen on (default 127.0.0.1: this machine only)");
+  serve->add_option("--workers", o.workers, "Worker processes (default: one per core, at most 16)")
       ->check(IntRange(1, 256));
-  serve->add_option("--deadline", o.deadline,
-                    "Seconds a request may compute before its worker is replaced (default 10)")
+  serve
+      ->add_option("--deadline", o.deadline, "Seconds a request may compute before its worker is replaced (default 10)")
       ->check(CLI::Range(0.01, 3600.0));
-  serve->add_option("--request-timeout", o.request_timeout,
-                    "Seconds for a whole request to arrive, idle time before it included "
-                    "(default 5)")
+  serve
+      ->add_option("--request-timeout", o.request_timeout,
+                   "Seconds for a whole request to arrive, idle time before it included "
+                   "(default 5)")
       ->check(CLI::Range(0.1, 3600.0));
-  serve->add_option("--idle-timeout", o.idle_timeout,
-                    "Seconds a reply may stall on a client that does not read (default 5)")
+  serve
+      ->add_option("--idle-timeout", o.idle_timeout,
+                   "Seconds a reply may stall on a client that does not read (default 5)")
       ->check(CLI::Range(0.1, 3600.0));
-  serve->add_option("--allow-host", o.allow_host,
-                    "A name the Host header may carry besides the address (repeatable)");
+  serve->add_option("--allow-host", o.allow_host, "A name the Host header may carry besides the address (repeatable)");
   return serve;
 }
 
@@ -86,11 +84,13 @@ Listener Listen(const std::string& host, int port) {
   hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
-  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return {};
+  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0)
+    return {};
   Listener l;
   for (addrinfo* a = found; a && l.fd < 0; a = a->ai_next) {
     const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
+    if (fd < 0)
+      continue;
     int yes = 1;
     // SO_REUSEADDR for a quick restart, but not SO_REUSEPORT, which would
     // let a second server share the port and take part of the requests.
@@ -103,7 +103,8 @@ Listener Listen(const std::string& host, int port) {
     }
   }
   freeaddrinfo(found);
-  if (l.fd < 0) return {};
+  if (l.fd < 0)
+    return {};
   // Every worker polls the socket; the ones that lose the race must not block.
   fcntl(l.fd, F_SETFL, fcntl(l.fd, F_GETFL) | O_NONBLOCK);
   sockaddr_storage addr{};
@@ -119,7 +120,8 @@ bool AnyAddress(const std::string& host) { return host == "0.0.0.0" || host == "
 // The Host header values a browser sends for this server: the address it
 // listens on, or a name the operator allowed, with or without the port.
 std::vector<std::string> AllowedHosts(const ServeOptions& o, int port) {
-  if (AnyAddress(o.host)) return {};
+  if (AnyAddress(o.host))
+    return {};
   std::vector<std::string> names = o.allow_host;
   names.push_back(o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host);
   std::vector<std::string> out;
@@ -134,10 +136,12 @@ std::vector<std::string> AllowedHosts(const ServeOptions& o, int port) {
 // directories of their own, so a relative value must become absolute.
 void AnchorDataVariable() {
   const char* env = std::getenv("ZYT");
-  if (!env || !*env || env[0] == '/') return;
+  if (!env || !*env || env[0] == '/')
+    return;
   std::error_code ec;
   const std::string abs = fs::current_path(ec).string() + "/" + env;
-  if (!ec) setenv("ZYT", abs.c_str(), 1);
+  if (!ec)
+    setenv("ZYT", abs.c_str(), 1);
 }
 
 struct WorkerProcess {
@@ -155,7 +159,8 @@ class Supervisor {
 
   bool StartAll() {
     for (std::size_t i = 0; i < workers_.size(); ++i)
-      if (!Start(i)) return false;
+      if (!Start(i))
+        return false;
     return true;
   }
 
@@ -164,15 +169,16 @@ class Supervisor {
     const timespec tick{0, 50'000'000};
     for (;;) {
       const int sig = sigtimedwait(&signals, nullptr, &tick);
-      if (sig == SIGTERM || sig == SIGINT) return;
+      if (sig == SIGTERM || sig == SIGINT)
+        return;
       Reap(false);
       const std::int64_t now = SteadyNs();
       for (std::size_t i = 0; i < workers_.size(); ++i) {
         WorkerProcess& w = workers_[i];
-        if (w.pid == 0 && now >= w.restart_at_ns) Start(i);
+        if (w.pid == 0 && now >= w.restart_at_ns)
+          Start(i);
         const std::int64_t busy = slots_[i].busy_since_ns;
-        if (w.pid != 0 && busy != 0 &&
-            now - busy > static_cast<std::int64_t>((options_.deadline + kKillMargin) * 1e9))
+        if (w.pid != 0 && busy != 0 && now - busy > static_cast<std::int64_t>((options_.deadline + kKillMargin) * 1e9))
           kill(w.pid, SIGKILL);
       }
     }
@@ -182,7 +188,8 @@ class Supervisor {
   // for any still there a quarter of a second later.
   void Stop() {
     for (const WorkerProcess& w : workers_)
-      if (w.pid) kill(w.pid, SIGTERM);
+      if (w.pid)
+        kill(w.pid, SIGTERM);
     const std::int64_t end = SteadyNs() + 1'250'000'000;
     while (Running() && SteadyNs() < end) {
       Reap(true);
@@ -190,8 +197,10 @@ class Supervisor {
       nanosleep(&t, nullptr);
     }
     for (const WorkerProcess& w : workers_)
-      if (w.pid) kill(w.pid, SIGKILL);
-    while (Running()) Reap(true, true);
+      if (w.pid)
+        kill(w.pid, SIGKILL);
+    while (Running())
+      Reap(true, true);
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
@@ -206,8 +215,8 @@ class Supervisor {
     std::error_code ec;
     w.dir = root_ / ("worker" + std::to_string(i) + "-" + std::to_string(++w.generation));
     if (!fs::create_directory(w.dir, ec)) {
-      std::fprintf(stderr, "zyt serve: cannot make a working directory for a worker in %s: %s\n",
-                   root_.c_str(), ec.message().c_str());
+      std::fprintf(stderr, "zyt serve: cannot make a working directory for a worker in %s: %s\n", root_.c_str(),
+                   ec.message().c_str());
       w.restart_at_ns = SteadyNs() + 1'000'000'000;
       return false;
     }
@@ -221,7 +230,8 @@ class Supervisor {
       return false;
     }
     if (pid == 0) {
-      if (chdir(w.dir.c_str()) != 0) _exit(3);
+      if (chdir(w.dir.c_str()) != 0)
+        _exit(3);
       WorkerConfig c = base_;
       c.slot = &slots_[i];
       RunWorker(c);
@@ -235,25 +245,28 @@ class Supervisor {
     for (;;) {
       int status = 0;
       const pid_t pid = waitpid(-1, &status, block ? 0 : WNOHANG);
-      if (pid <= 0) return;
+      if (pid <= 0)
+        return;
       for (std::size_t i = 0; i < workers_.size(); ++i) {
         WorkerProcess& w = workers_[i];
-        if (w.pid != pid) continue;
+        if (w.pid != pid)
+          continue;
         w.pid = 0;
         std::error_code ec;
         fs::remove_all(w.dir, ec);
-        if (stopping) break;
+        if (stopping)
+          break;
         if (WIFSIGNALED(status))
-          std::fprintf(stderr, "zyt serve: worker %zu ended by signal %d; starting another\n", i,
-                       WTERMSIG(status));
+          std::fprintf(stderr, "zyt serve: worker %zu ended by signal %d; starting another\n", i, WTERMSIG(status));
         else
-          std::fprintf(stderr, "zyt serve: worker %zu ended with status %d; starting another\n",
-                       i, WEXITSTATUS(status));
+          std::fprintf(stderr, "zyt serve: worker %zu ended with status %d; starting another\n", i,
+                       WEXITSTATUS(status));
         // A worker that dies at once is not restarted in a tight loop.
         const std::int64_t now = SteadyNs();
         w.restart_at_ns = now - w.started_ns < 1'000'000'000 ? now + 500'000'000 : now;
       }
-      if (block) return;
+      if (block)
+        return;
     }
   }
 
@@ -309,7 +322,8 @@ int RunServe(const ServeOptions& o) {
     return kExitFailure;
   }
   auto give_up = [&](const char* what) {
-    if (what) std::fprintf(stderr, "%s\n", what);
+    if (what)
+      std::fprintf(stderr, "%s\n", what);
     fs::remove_all(root, ec);
     return kExitFailure;
   };
@@ -317,7 +331,8 @@ int RunServe(const ServeOptions& o) {
   // The database files are found now, and must stay as found.
   const std::vector<std::string> problem = CheckDatabases();
   if (!problem.empty()) {
-    for (const auto& l : problem) std::fprintf(stderr, "%s\n", l.c_str());
+    for (const auto& l : problem)
+      std::fprintf(stderr, "%s\n", l.c_str());
     return give_up("zyt: the database files were not found or do not work");
   }
 
@@ -334,9 +349,10 @@ int RunServe(const ServeOptions& o) {
   base.databases = TakeDatabaseIdentity(DatabaseDir());
   base.supervisor = getpid();
   const int n = o.workers > 0 ? o.workers : DefaultWorkers();
-  void* shared = mmap(nullptr, sizeof(WorkerSlot) * static_cast<std::size_t>(n),
-                      PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (shared == MAP_FAILED) return give_up("zyt: cannot share memory with the workers");
+  void* shared = mmap(nullptr, sizeof(WorkerSlot) * static_cast<std::size_t>(n), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED)
+    return give_up("zyt: cannot share memory with the workers");
   auto* slots = new (shared) WorkerSlot[static_cast<std::size_t>(n)];
 
   Supervisor s(o, base, root, slots, n);
@@ -345,8 +361,7 @@ int RunServe(const ServeOptions& o) {
     return give_up("zyt: the workers could not be started");
   }
   const bool ipv6 = o.host.find(':') != std::string::npos;
-  std::printf("zyt serve: http://%s%s%s:%d/\n", ipv6 ? "[" : "", o.host.c_str(), ipv6 ? "]" : "",
-              l.port);
+  std::printf("zyt serve: http://%s%s%s:%d/\n", ipv6 ? "[" : "", o.host.c_str(), ipv6 ? "]" : "", l.port);
   std::fflush(stdout);
   s.Run(signals);
   close(l.fd);

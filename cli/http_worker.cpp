@@ -29,8 +29,7 @@
 namespace zytcli {
 
 std::int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -52,7 +51,8 @@ std::string Dump(const nlohmann::json& j) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
       return false;
@@ -60,8 +60,10 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -146,7 +148,8 @@ unsigned IdleSeconds() {
 
 // Takes the worker off the listening socket, once.
 void StopAccepting() {
-  if (!worker.quiesced.exchange(true)) MHD_quiesce_daemon(worker.daemon);
+  if (!worker.quiesced.exchange(true))
+    MHD_quiesce_daemon(worker.daemon);
 }
 
 HttpReply FromApi(ApiReply a) {
@@ -200,18 +203,22 @@ std::optional<HttpReply> Compute(std::function<ApiReply()> run) {
     const std::int64_t waited = SteadyNs() - start;
     std::lock_guard<std::mutex> hold(worker.connections_lock);
     for (ConnectionState* s : worker.connections)
-      if (s->receiving) s->ready_ns += waited;
+      if (s->receiving)
+        s->ready_ns += waited;
     worker.computing = false;
   }
-  if (!done) return std::nullopt;
+  if (!done)
+    return std::nullopt;
   std::lock_guard<std::mutex> hold(worker.job_lock);
   return std::move(job->reply);
 }
 
 const zytweb::Asset* FindAsset(std::string_view url) {
-  if (url == "/") url = "/index.html";
+  if (url == "/")
+    url = "/index.html";
   for (const zytweb::Asset& a : zytweb::kAssets)
-    if (url == a.path) return &a;
+    if (url == a.path)
+      return &a;
   return nullptr;
 }
 
@@ -232,24 +239,27 @@ MHD_Result AddParam(void* cls, MHD_ValueKind, const char* key, const char* value
 
 bool HostAllowed(MHD_Connection* c) {
   const auto& hosts = worker.config->hosts;
-  if (hosts.empty()) return true;
+  if (hosts.empty())
+    return true;
   const char* host = Header(c, MHD_HTTP_HEADER_HOST);
-  if (!host) return false;
+  if (!host)
+    return false;
   for (const std::string& h : hosts)
-    if (SameText(host, h)) return true;
+    if (SameText(host, h))
+      return true;
   return false;
 }
 
 bool IsJson(const char* type) {
-  if (!type) return false;
+  if (!type)
+    return false;
   std::string_view t(type);
   t = Trim(t.substr(0, t.find(';')));
   return SameText(t, "application/json");
 }
 
 // Everything that can be judged from the request line and the headers.
-std::optional<HttpReply> CheckHead(MHD_Connection* c, std::string_view url, std::string_view method,
-                                   RequestState& r) {
+std::optional<HttpReply> CheckHead(MHD_Connection* c, std::string_view url, std::string_view method, RequestState& r) {
   const bool get = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
   const char* allow = "GET, HEAD";
   if (url == "/api/list") {
@@ -274,9 +284,9 @@ std::optional<HttpReply> CheckHead(MHD_Connection* c, std::string_view url, std:
   // A page elsewhere may reach a loopback server through a name of its own.
   if (!HostAllowed(c))
     return ErrorReply(MHD_HTTP_MISDIRECTED_REQUEST, "the Host header does not name this server", true);
-  if (!post_route) return std::nullopt;
-  if (const char* enc = Header(c, MHD_HTTP_HEADER_CONTENT_ENCODING);
-      enc && !SameText(Trim(enc), "identity"))
+  if (!post_route)
+    return std::nullopt;
+  if (const char* enc = Header(c, MHD_HTTP_HEADER_CONTENT_ENCODING); enc && !SameText(Trim(enc), "identity"))
     return ErrorReply(MHD_HTTP_UNSUPPORTED_MEDIA_TYPE, "compressed bodies are not accepted", true);
   if (!IsJson(Header(c, MHD_HTTP_HEADER_CONTENT_TYPE)))
     return ErrorReply(MHD_HTTP_UNSUPPORTED_MEDIA_TYPE, "the body must be application/json", true);
@@ -284,8 +294,8 @@ std::optional<HttpReply> CheckHead(MHD_Connection* c, std::string_view url, std:
     char* end = nullptr;
     const unsigned long long n = std::strtoull(len, &end, 10);
     if (end == len || n > kMaxBody)
-      return ErrorReply(MHD_HTTP_CONTENT_TOO_LARGE,
-                        "the body is larger than " + std::to_string(kMaxBody) + " bytes", true);
+      return ErrorReply(MHD_HTTP_CONTENT_TOO_LARGE, "the body is larger than " + std::to_string(kMaxBody) + " bytes",
+                        true);
   }
   return std::nullopt;
 }
@@ -312,7 +322,8 @@ HttpReply Answer(MHD_Connection* c, RequestState& r) {
   } else {
     run = [body = std::move(r.body)] { return ApiScan(body); };
   }
-  if (std::optional<HttpReply> a = Compute(std::move(run))) return std::move(*a);
+  if (std::optional<HttpReply> a = Compute(std::move(run)))
+    return std::move(*a);
   // The library is stuck inside this process: answer, then let the
   // supervisor start a fresh worker.
   r.timed_out = true;
@@ -327,11 +338,10 @@ HttpReply Answer(MHD_Connection* c, RequestState& r) {
 
 MHD_Result Queue(MHD_Connection* c, const HttpReply& r) {
   MHD_Response* res =
-      r.data ? MHD_create_response_from_buffer(r.size, const_cast<unsigned char*>(r.data),
-                                               MHD_RESPMEM_PERSISTENT)
-             : MHD_create_response_from_buffer(r.body.size(), const_cast<char*>(r.body.data()),
-                                               MHD_RESPMEM_MUST_COPY);
-  if (!res) return MHD_NO;
+      r.data ? MHD_create_response_from_buffer(r.size, const_cast<unsigned char*>(r.data), MHD_RESPMEM_PERSISTENT)
+             : MHD_create_response_from_buffer(r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_MUST_COPY);
+  if (!res)
+    return MHD_NO;
   MHD_add_response_header(res, MHD_HTTP_HEADER_CONTENT_TYPE, r.type);
   MHD_add_response_header(res, MHD_HTTP_HEADER_CACHE_CONTROL, r.data ? "no-cache" : "no-store");
   MHD_add_response_header(res, "X-Content-Type-Options", "nosniff");
@@ -339,8 +349,10 @@ MHD_Result Queue(MHD_Connection* c, const HttpReply& r) {
   MHD_add_response_header(res, "Content-Security-Policy",
                           "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; "
                           "form-action 'self'");
-  if (r.allow) MHD_add_response_header(res, MHD_HTTP_HEADER_ALLOW, r.allow);
-  if (r.close) MHD_add_response_header(res, MHD_HTTP_HEADER_CONNECTION, "close");
+  if (r.allow)
+    MHD_add_response_header(res, MHD_HTTP_HEADER_ALLOW, r.allow);
+  if (r.close)
+    MHD_add_response_header(res, MHD_HTTP_HEADER_CONNECTION, "close");
   const MHD_Result ok = MHD_queue_response(c, static_cast<unsigned>(r.status), res);
   MHD_destroy_response(res);
   return ok;
@@ -355,12 +367,13 @@ void SetReceiving(MHD_Connection* c, bool receiving) {
   std::lock_guard<std::mutex> hold(worker.connections_lock);
   if (ConnectionState* s = StateOf(c)) {
     s->receiving = receiving;
-    if (receiving) s->ready_ns = SteadyNs();
+    if (receiving)
+      s->ready_ns = SteadyNs();
   }
 }
 
-MHD_Result OnRequest(void*, MHD_Connection* c, const char* url, const char* method, const char*,
-                     const char* upload, std::size_t* upload_size, void** context) {
+MHD_Result OnRequest(void*, MHD_Connection* c, const char* url, const char* method, const char*, const char* upload,
+                     std::size_t* upload_size, void** context) {
   auto* r = static_cast<RequestState*>(*context);
   if (!r) {
     r = new RequestState;
@@ -390,16 +403,17 @@ MHD_Result OnRequest(void*, MHD_Connection* c, const char* url, const char* meth
 
 void OnCompleted(void*, MHD_Connection* c, void** context, MHD_RequestTerminationCode) {
   auto* r = static_cast<RequestState*>(*context);
-  if (!r) return;
-  if (r->timed_out) worker.wedged_answered = true;
+  if (!r)
+    return;
+  if (r->timed_out)
+    worker.wedged_answered = true;
   delete r;
   *context = nullptr;
   --worker.in_flight;
   SetReceiving(c, true);
 }
 
-void OnConnection(void*, MHD_Connection* c, void** socket_context,
-                  MHD_ConnectionNotificationCode code) {
+void OnConnection(void*, MHD_Connection* c, void** socket_context, MHD_ConnectionNotificationCode code) {
   std::lock_guard<std::mutex> hold(worker.connections_lock);
   if (code == MHD_CONNECTION_NOTIFY_STARTED) {
     auto* s = new ConnectionState;
@@ -409,7 +423,8 @@ void OnConnection(void*, MHD_Connection* c, void** socket_context,
     // Each reply is one write; without this a keep-alive client waits for
     // the delayed acknowledgement of the previous one.
     int yes = 1;
-    if (s->fd >= 0) setsockopt(s->fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    if (s->fd >= 0)
+      setsockopt(s->fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     worker.connections.insert(s);
     *socket_context = s;
   } else if (auto* s = static_cast<ConnectionState*>(*socket_context)) {
@@ -426,7 +441,8 @@ void CutSlowConnections() {
   const std::int64_t limit = Ns(worker.config->options.request_timeout);
   const std::int64_t now = SteadyNs();
   std::lock_guard<std::mutex> hold(worker.connections_lock);
-  if (worker.computing) return;
+  if (worker.computing)
+    return;
   for (ConnectionState* s : worker.connections)
     if (s->receiving && s->fd >= 0 && now - s->ready_ns > limit) {
       shutdown(s->fd, SHUT_RDWR);
@@ -440,7 +456,8 @@ void RunWorker(const WorkerConfig& config) {
   worker.config = &config;
   // The supervisor may die without a word: the worker goes with it.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != config.supervisor) _exit(0);
+  if (getppid() != config.supervisor)
+    _exit(0);
 
   std::thread(ComputeLoop).detach();
   const unsigned idle = IdleSeconds();
@@ -448,18 +465,12 @@ void RunWorker(const WorkerConfig& config) {
   rlimit files{};
   unsigned max_connections = 4000;
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
-    max_connections = static_cast<unsigned>(
-        std::clamp<rlim_t>(files.rlim_cur, 96, max_connections + 64) - 64);
+    max_connections = static_cast<unsigned>(std::clamp<rlim_t>(files.rlim_cur, 96, max_connections + 64) - 64);
   worker.daemon = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC, 0, nullptr, nullptr,
-      OnRequest, nullptr,
-      MHD_OPTION_LISTEN_SOCKET, config.listen_fd,
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
-      MHD_OPTION_CONNECTION_LIMIT, max_connections,
-      MHD_OPTION_CONNECTION_TIMEOUT, idle,
-      MHD_OPTION_NOTIFY_COMPLETED, OnCompleted, nullptr,
-      MHD_OPTION_NOTIFY_CONNECTION, OnConnection, nullptr,
-      MHD_OPTION_END);
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC, 0, nullptr, nullptr, OnRequest, nullptr,
+      MHD_OPTION_LISTEN_SOCKET, config.listen_fd, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
+      MHD_OPTION_CONNECTION_LIMIT, max_connections, MHD_OPTION_CONNECTION_TIMEOUT, idle, MHD_OPTION_NOTIFY_COMPLETED,
+      OnCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION, OnConnection, nullptr, MHD_OPTION_END);
   if (!worker.daemon) {
     std::fprintf(stderr, "zyt serve: a worker could not start its HTTP daemon\n");
     _exit(3);
@@ -472,15 +483,16 @@ void RunWorker(const WorkerConfig& config) {
   const timespec tick{0, 50'000'000};
   for (;;) {
     const int sig = sigtimedwait(&stop, nullptr, &tick);
-    if (sig == SIGTERM || sig == SIGINT) break;
-    if (getppid() != config.supervisor) _exit(0);
+    if (sig == SIGTERM || sig == SIGINT)
+      break;
+    if (getppid() != config.supervisor)
+      _exit(0);
     CutSlowConnections();
     if (worker.wedged) {
       StopAccepting();
       // The client has its 503 (and so have the requests read after it), or
       // they have had a second for it.
-      if ((worker.wedged_answered && worker.in_flight == 0) ||
-          SteadyNs() - worker.wedged_since > kSecond)
+      if ((worker.wedged_answered && worker.in_flight == 0) || SteadyNs() - worker.wedged_since > kSecond)
         _exit(3);
     }
   }
