@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "zyt.h"
+
 namespace zytcli {
 
 // What the entry layout or the database cannot take; nothing is written.
@@ -13,10 +15,11 @@ struct ImportError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Limits of the entry layout and of the structure index.
-constexpr int kMaxComponents = 10;
+// Limits of the entry layout and of the structure index (the first two are
+// the request's own limits, as the C API states them).
+constexpr int kMaxComponents = ZYT_MAX_COMP;
+constexpr int kMaxCodeLen = ZYT_CODE_LEN;
 constexpr int kMaxPositions = 20;
-constexpr int kMaxCodeLen = 20;
 constexpr int kMaxEntries = 200;
 // Sample temperature the libraries take when none is given, K.
 constexpr double kRoomTemperature = 293.0;
