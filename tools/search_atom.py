@@ -44,15 +44,19 @@ MIN_EXTRA_EV = 50.0
 NEAR_DUP = 1.08               # extra edges closer than this ratio are dropped
 MAX_EXTRA = 3
 STEPS = [0.16, 0.08, 0.04, 0.02, 0.01, 0.005]
-N_RANDOM = 3
+N_RANDOM = int(os.environ.get("ZYT_SEARCH_RANDOM", "3"))   # seeded random starts
 # Relative change (two float32 steps) of the DISINT matrix under which a
 # chosen table must keep its accuracy: other compilers and platforms round
 # differently, and an ill-conditioned solve must not depend on the last bit.
 PERTURB = 2.4e-7
-# Beyond the band the tables extrapolate; over this wider range (which holds
-# the lines users reach for outside the band) the solve must not fail and the
-# cross-section and f'' must stay positive.
-WIDE = np.float32(model.HC / np.geomspace(1.5, 65.0, 150)).astype(float)
+# Beyond the band the tables extrapolate. Over the band with a margin, the
+# lines of wave.zyt and the longest and shortest wavelengths the library is
+# read at (8 and 0.2 A) the solve must not fail and the cross-section and f''
+# must stay positive; further out the hosts warn and nothing is promised.
+WIDE_LO, WIDE_HI = 3.5, 45.0
+WIDE = np.unique(np.concatenate([
+    np.float32(model.HC / np.geomspace(WIDE_LO, WIDE_HI, 150)).astype(float),
+    ref.energy_sets([])["lines"], [8.0, 0.2]]))
 
 
 def wave_text(e_kev):
@@ -138,6 +142,11 @@ class Element:
                 out.append(np.concatenate([below, hi * np.array(up)]))
             if hi > 8.0:
                 out.append(np.array([0.7 * hi, 0.9 * hi, 1.2 * hi, 1.35 * hi, 1.9 * hi]))
+                # Two points on each side of the edge, close to it, and one far below.
+                for a, b in ((0.98, 0.985), (0.96, 0.975), (0.985, 0.99)):
+                    for c, d in ((1.02, 1.04), (1.025, 1.06), (1.03, 1.08)):
+                        out.append(np.array([0.4 * hi, a * hi, b * hi, c * hi, d * hi]))
+                        out.append(np.array([0.6 * hi, b * hi, c * hi, d * hi, 1.7 * hi]))
         out += self.interval_starts()
         for _ in range(n_random):
             out.append(np.exp(rng.uniform(math.log(3.0), math.log(45.0), 5)))
@@ -542,7 +551,7 @@ def main():
         finalize(elements, mirror, alts, args.jobs)
     elif not args.verify_only:
         from multiprocessing import Pool
-        with Pool(min(args.jobs, 4)) as pool:
+        with Pool(min(args.jobs, 8)) as pool:
             for sym, res in pool.imap(run_one, zs):
                 if res["choice"]:
                     elements[sym] = res["choice"]
