@@ -76,6 +76,10 @@ class Element:
         self.en = model.HC32 / self.lam
         self.r1, self.r2, self.rs = ref.reference(self.sym, self.mass, self.lam)
         self.f0 = make_atom.library_f0(p)
+        # At an edge itself f' is infinite whatever the table: such points
+        # (the round 20 keV at the Mo K edge) are left out.
+        ew = model.HC32 / WIDE
+        self.wide = WIDE[np.all([np.abs(ew / e - 1.0) > 1e-3 for e in self.edges] + [ew > 0], axis=0)]
         self.mats = {}
         self.cache1 = {}
         self.cache4 = {}
@@ -274,7 +278,7 @@ class Element:
         if key not in self.mats:
             ed = [float(np.float32(self.edges[i])) for i in sub]
             a1, a2 = model.dispersion_matrices(self.en, ed)
-            w1, w2 = model.dispersion_matrices(model.HC32 / WIDE, ed)
+            w1, w2 = model.dispersion_matrices(model.HC32 / self.wide, ed)
             self.mats[key] = (ed, a1, a2, w1, w2)
         return self.mats[key]
 
@@ -282,7 +286,7 @@ class Element:
         ed, a1, a2, w1, w2 = self.mats_for(sub)
         df1t, df2t = self.table_values(waves)
         if wide:
-            return model.table_dispersion(model.HC32 / WIDE, waves, df1t, df2t, ed, w1, w2)
+            return model.table_dispersion(model.HC32 / self.wide, waves, df1t, df2t, ed, w1, w2)
         return model.table_dispersion(self.en, waves, df1t, df2t, ed, a1, a2, perturb)
 
     def disp_cost(self, sub, joint):
@@ -322,7 +326,7 @@ class Element:
 
     def absorb_wide(self, waves):
         mu = self.mu_values(waves)
-        return model.table_absorption(WIDE, waves, mu, self.mass)
+        return model.table_absorption(self.wide, waves, mu, self.mass)
 
     def abs_cost(self, e):
         if not self.feasible(e, ABS_LO):

@@ -48,27 +48,23 @@ CU_KA1, MO_KA1 = 1.5405974, 0.7093202
 # figures (2 % above them) instead of the target; the report gives the reason.
 REASONS = {
     "near": (
-        "K edge in the band, L edges just below it: the best robust tables found give f' 0.09-0.11 e and a cross-section error of 3.1-3.5 %"),
-    "edge": (
-        "at its target to within rounding; no robust table found below it"),
+        "K edge at 20 keV in the band, L edges just below it: its f' table (mD 3) meets the f' target, "
+        "but the five-point mu/rho table (mA 4) errs 3.0 % at 6-7 keV, between the L edges and the "
+        "K edge, and the cross-section from f'' (mA 5) 3.5 %"),
     "f1": (
-        "tables that meet the f' target either hang on the last bit of the DISINT solve (they change by more than a tenth of the target when the matrix changes by two float32 steps) or fail, or give f'' <= 0, between 1.5 and 65 keV"),
-    "shell": (
-        "keeps the shell model (mA 1) for its cross-section: the one entry left through which "
-        "the library's CROSEC fallback (too long wave) is reachable with the shipped data, "
-        "which the tests of a warning of the Python module and of the zyt program use; "
-        "mA 5 from its f' table would give 2.0 %"),
+        "tables that meet the f' target either hang on the last bit of the DISINT solve (they change "
+        "by more than a tenth of the target when the matrix changes by two float32 steps) or fail, or "
+        "give f'' <= 0 at 8 Angstrom (1.55 keV, below the M edges), where the library must still give "
+        "a cross-section >= 0"),
     "sig": (
-        "mu/rho tables that meet the cross-section target in the band extrapolate to a negative cross-section below the M edges (1.5-3 keV), and no robust f''-based table was found; the cross-section errs most at 4-5 keV, next to the M edges"),
+        "five-point mu/rho tables (mA 4) cannot follow the L and M edges in and below the band "
+        "(10-16 %); f''-based tables (mA 5) that meet the targets (cross-section 3.7-5.3 %) give "
+        "f'' <= 0 at 8 Angstrom (1.55 keV, below the M edges), where the library must still give a "
+        "cross-section >= 0"),
 }
 KNOWN_EXCEPTIONS = {
-    "As": (0.047, 0.043, REASONS["shell"]),
-    "Zr": (0.112, 0.036, REASONS["near"]),
-    "Nb": (0.103, 0.032, REASONS["near"]),
-    "Mo": (0.093, 0.036, REASONS["near"]),
-    "Xe": (0.307, 0.057, REASONS["edge"]),
-    "Cs": (0.358, 0.092, REASONS["edge"]),
-    "Tm": (0.368, 0.079, REASONS["edge"]),
+    "Mo": (0.069, 0.031, REASONS["near"]),
+    "Tm": (0.368, 0.079, REASONS["sig"]),
     "Pt": (0.387, 0.139, REASONS["f1"]),
     "Tl": (0.417, 0.050, REASONS["f1"]),
     "U": (0.375, 0.077, REASONS["f1"]),
@@ -78,7 +74,6 @@ KNOWN_EXCEPTIONS = {
     "Ir": (0.196, 0.128, REASONS["sig"]),
     "Au": (0.316, 0.159, REASONS["sig"]),
     "Hg": (0.315, 0.150, REASONS["sig"]),
-    "Pb": (0.279, 0.136, REASONS["sig"]),
     "Po": (0.319, 0.125, REASONS["sig"]),
 }
 
