@@ -19,20 +19,24 @@ namespace {
 char g_pending[4096];
 
 extern "C" void RemovePendingAndReraise(int sig) {
-  if (g_pending[0] != '\0') unlink(g_pending);
+  if (g_pending[0] != '\0')
+    unlink(g_pending);
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
 
 void SetPending(const std::string& path) {
-  if (path.size() >= sizeof g_pending) return;
+  if (path.size() >= sizeof g_pending)
+    return;
   std::memcpy(g_pending, path.c_str(), path.size() + 1);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, RemovePendingAndReraise);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    std::signal(sig, RemovePendingAndReraise);
 }
 
 void ClearPending() {
   g_pending[0] = '\0';
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    std::signal(sig, SIG_DFL);
 }
 
 std::string ErrorText(int err) { return err != 0 ? std::strerror(err) : "write error"; }
@@ -84,11 +88,13 @@ AtomicFile::~AtomicFile() {
 
 void AtomicFile::Fail(const std::string& what) {
   ok_ = false;
-  if (error_.empty()) error_ = what;
+  if (error_.empty())
+    error_ = what;
 }
 
 bool AtomicFile::Commit() {
-  if (!ok_) return false;
+  if (!ok_)
+    return false;
   errno = 0;
   out_.flush();
   if (!out_) {
@@ -105,7 +111,8 @@ bool AtomicFile::Commit() {
   const int fd = open(temp_.c_str(), O_RDONLY);
   if (fd < 0 || fsync(fd) != 0) {
     const int err = errno;
-    if (fd >= 0) close(fd);
+    if (fd >= 0)
+      close(fd);
     Fail("cannot write " + target_ + ": " + ErrorText(err));
     return false;
   }

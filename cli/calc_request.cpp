@@ -28,12 +28,14 @@ std::string Degrees(double v) {
 
 // An asymmetric cut needs the beam to enter and leave through the surface.
 void CheckAsymmetry(CalcResult& res) {
-  if (res.host.asym == 0) return;
+  if (res.host.asym == 0)
+    return;
   for (auto& row : res.rows) {
-    if (!row.ok || AsymmetryFits(row.out.qb, res.host.asym)) continue;
+    if (!row.ok || AsymmetryFits(row.out.qb, res.host.asym))
+      continue;
     row.ok = false;
-    row.error = "the asymmetry angle " + Degrees(res.host.asym) +
-                " degrees is not smaller than the Bragg angle " + Degrees(row.out.qb) + " degrees";
+    row.error = "the asymmetry angle " + Degrees(res.host.asym) + " degrees is not smaller than the Bragg angle " +
+                Degrees(row.out.qb) + " degrees";
   }
 }
 
@@ -41,32 +43,38 @@ void CheckAsymmetry(CalcResult& res) {
 
 int CalcResult::RowsOk() const {
   int n = 0;
-  for (const auto& r : rows) n += r.ok;
+  for (const auto& r : rows)
+    n += r.ok;
   return n;
 }
 
 int CalcResult::RowsFailed() const { return static_cast<int>(rows.size()) - RowsOk(); }
 
 bool CalcResult::Succeeded(bool strict) const {
-  if (!MaterialOk()) return false;
-  if (rows.empty()) return true;
+  if (!MaterialOk())
+    return false;
+  if (rows.empty())
+    return true;
   return strict ? RowsFailed() == 0 : RowsOk() > 0;
 }
 
 int CalcResult::Code(bool strict) const {
-  if (!MaterialOk()) return call.ierr;
-  if (Succeeded(strict)) return 0;
+  if (!MaterialOk())
+    return call.ierr;
+  if (Succeeded(strict))
+    return 0;
   for (const auto& r : rows)
-    if (!r.ok) return r.ierr != 0 ? r.ierr : 1;
+    if (!r.ok)
+      return r.ierr != 0 ? r.ierr : 1;
   return 1;
 }
 
 std::string ReflexReason(const ReflexRow& row) {
-  if (row.ierr == kZeroIndices) return "the zero order, not a reflection: h, k and l are all 0";
+  if (row.ierr == kZeroIndices)
+    return "the zero order, not a reflection: h, k and l are all 0";
   if (row.ierr == kNoReflection && row.lambda_over_2d && *row.lambda_over_2d > 1) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "does not exist at this wavelength (\xCE\xBB/2d = %.6f)",
-                  *row.lambda_over_2d);
+    std::snprintf(buf, sizeof buf, "does not exist at this wavelength (\xCE\xBB/2d = %.6f)", *row.lambda_over_2d);
     return buf;
   }
   return "failed, error code " + std::to_string(row.ierr);
@@ -81,12 +89,16 @@ CalcResult ComputeRequest(const ZytCall& request, const HostInputs& host) {
   Invoke(c);
   c.hkl = request.hkl;
   c.reflex.assign(c.hkl.size(), ReflexOut{});
-  for (const auto& m : c.hkl) res.rows.push_back(RowOf(m));
+  for (const auto& m : c.hkl)
+    res.rows.push_back(RowOf(m));
   res.energy = host.energy ? *host.energy : (c.wave > 0 ? EnergyFromWave(c.wave) : 0);
   res.messages = MessageBlock(c);
-  if (c.ierr != 0) return res;
-  if (auto w = BandWarning(res.energy)) res.warnings.push_back(*w);
-  if (c.hkl.empty()) return res;
+  if (c.ierr != 0)
+    return res;
+  if (auto w = BandWarning(res.energy))
+    res.warnings.push_back(*w);
+  if (c.hkl.empty())
+    return res;
 
   ZytCall all = c;
   all.mode = kModeSameWave;
@@ -117,7 +129,8 @@ CalcResult ComputeRequest(const ZytCall& request, const HostInputs& host) {
       row.ok = true;
       row.out = one.reflex[0];
       c.reflex[j] = one.reflex[0];
-      if (row.messages == res.messages) row.messages.clear();
+      if (row.messages == res.messages)
+        row.messages.clear();
       continue;
     }
     row.ierr = one.ierr;

@@ -29,8 +29,8 @@ struct HostInputs {
 struct CalcResult {
   ZytCall call;  // the material's request; its reflex holds each ok row's outputs
   HostInputs host;
-  std::vector<ReflexRow> rows;  // one per reflection asked for
-  double energy = 0;            // keV: as asked, else from the wavelength
+  std::vector<ReflexRow> rows;        // one per reflection asked for
+  double energy = 0;                  // keV: as asked, else from the wavelength
   std::vector<std::string> messages;  // the library's warning (or failure) lines
   std::vector<std::string> warnings;  // the host's own warning lines
   std::string reason;                 // plain reason of a failed material

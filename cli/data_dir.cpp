@@ -22,36 +22,40 @@ fs::path ProgramDir() {
 
 bool FilesBesideProgram(fs::path& dir) {
   dir = ProgramDir();
-  if (dir.empty()) return false;
+  if (dir.empty())
+    return false;
   std::error_code ec;
   for (const char* f : kDbFiles)
-    if (fs::exists(dir / f, ec)) return true;
+    if (fs::exists(dir / f, ec))
+      return true;
   return false;
 }
 
 std::string WithSeparator(std::string s) {
-  if (s.empty() || s.back() != '/') s += '/';
+  if (s.empty() || s.back() != '/')
+    s += '/';
   return s;
 }
 
-bool Blank(const char* s) {
-  return s == nullptr || std::string(s).find_first_not_of(' ') == std::string::npos;
-}
+bool Blank(const char* s) { return s == nullptr || std::string(s).find_first_not_of(' ') == std::string::npos; }
 
 }  // namespace
 
 std::string ShippedDataDir() {
   const fs::path dir = ProgramDir();
-  if (dir.empty()) return {};
+  if (dir.empty())
+    return {};
   std::error_code ec;
   const fs::path data = fs::weakly_canonical(dir / ".." / "share" / "zyt", ec);
-  if (ec || !fs::exists(data / "coord.zyt", ec)) return {};
+  if (ec || !fs::exists(data / "coord.zyt", ec))
+    return {};
   return data.string();
 }
 
 void UseDataDir(const std::string& dir) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) throw DataDirError("database directory " + dir + ": no such directory");
+  if (!fs::is_directory(dir, ec))
+    throw DataDirError("database directory " + dir + ": no such directory");
   fs::path beside;
   if (FilesBesideProgram(beside))
     throw DataDirError("database files lie beside the program in " + beside.string() +
@@ -59,7 +63,8 @@ void UseDataDir(const std::string& dir) {
   // An absolute path survives a change of directory; a relative one may be
   // the only form short enough.
   std::string value = WithSeparator(fs::absolute(dir, ec).lexically_normal().string());
-  if (ec || value.size() > kPathRoom) value = WithSeparator(dir);
+  if (ec || value.size() > kPathRoom)
+    value = WithSeparator(dir);
   if (value.size() > kPathRoom)
     throw DataDirError("database directory " + dir + ": the path is too long (at most " +
                        std::to_string(kPathRoom - 1) + " characters)");
@@ -67,20 +72,38 @@ void UseDataDir(const std::string& dir) {
 }
 
 void ChooseDataDir(const std::string& db) {
-  if (!db.empty()) return UseDataDir(db);
+  if (!db.empty())
+    return UseDataDir(db);
   const char* env = std::getenv("ZYT");
   if (!Blank(env)) {
     fs::path beside;
     if (FilesBesideProgram(beside))
       throw DataDirError("database files lie beside the program in " + beside.string() +
-                         " and are read before any other directory; ZYT=" + env +
-                         " cannot take effect");
+                         " and are read before any other directory; ZYT=" + env + " cannot take effect");
     return;
   }
   fs::path beside;
-  if (FilesBesideProgram(beside)) return;  // a host layout of its own: those are the data
+  if (FilesBesideProgram(beside))
+    return;  // a host layout of its own: those are the data
   const std::string shipped = ShippedDataDir();
-  if (!shipped.empty()) UseDataDir(shipped);
+  if (!shipped.empty())
+    UseDataDir(shipped);
+}
+
+}  // namespace zytcli
+
+namespace zytcli {
+
+std::string DatabaseDir() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && fs::exists(exe.parent_path() / "coord.zyt", ec))
+    return exe.parent_path().string() + "/";
+  const char* env = std::getenv("ZYT");
+  if (env && fs::exists(std::string(env) + "coord.zyt", ec))
+    return env;
+  return {};
 }
 
 }  // namespace zytcli

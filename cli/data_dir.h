@@ -30,3 +30,21 @@ void UseDataDir(const std::string& dir);
 std::string ShippedDataDir();
 
 }  // namespace zytcli
+
+namespace zytcli {
+
+// The directory the libraries read the database files from, as a prefix the
+// file name is appended to: beside the program, else "ZYT". Empty when
+// neither holds coord.zyt.
+std::string DatabaseDir();
+
+}  // namespace zytcli
+
+namespace zytcli {
+
+// The directory the libraries read the database files from, as a prefix the
+// file name is appended to: beside the program, else "ZYT". Empty when
+// neither holds coord.zyt.
+std::string DatabaseDir();
+
+}  // namespace zytcli

@@ -33,13 +33,15 @@ struct Failure {
 // The first value of a tag, as a pair or in a loop; null when missing.
 const std::string* Value(cif::Block& b, const char* tag) {
   cif::Column c = b.find_values(tag);
-  if (!c || c.length() == 0 || cif::is_null(c.at(0))) return nullptr;
+  if (!c || c.length() == 0 || cif::is_null(c.at(0)))
+    return nullptr;
   return &c.at(0);
 }
 
 const std::string* FirstValue(cif::Block& b, std::initializer_list<const char*> tags) {
   for (const char* t : tags)
-    if (const std::string* v = Value(b, t)) return v;
+    if (const std::string* v = Value(b, t))
+      return v;
   return nullptr;
 }
 
@@ -52,19 +54,24 @@ std::string Short(double v) {
 bool HasSites(cif::Block& b) { return static_cast<bool>(b.find_values("_atom_site_fract_x")); }
 
 cif::Block& ChooseBlock(cif::Document& doc, const std::string& name, const Failure& fail) {
-  if (doc.blocks.empty()) fail("no data block");
+  if (doc.blocks.empty())
+    fail("no data block");
   if (!name.empty()) {
-    if (cif::Block* b = doc.find_block(name)) return *b;
+    if (cif::Block* b = doc.find_block(name))
+      return *b;
     std::string names;
-    for (const auto& b : doc.blocks) names += (names.empty() ? "" : ", ") + b.name;
+    for (const auto& b : doc.blocks)
+      names += (names.empty() ? "" : ", ") + b.name;
     fail("no data block " + name + " (it holds " + names + ")");
   }
   std::vector<cif::Block*> with_sites;
   for (auto& b : doc.blocks)
-    if (HasSites(b)) with_sites.push_back(&b);
+    if (HasSites(b))
+      with_sites.push_back(&b);
   if (with_sites.size() > 1) {
     std::string names;
-    for (const auto* b : with_sites) names += (names.empty() ? "" : ", ") + b->name;
+    for (const auto* b : with_sites)
+      names += (names.empty() ? "" : ", ") + b->name;
     fail("several structures (blocks " + names + "); choose one with --block");
   }
   return with_sites.empty() ? doc.blocks.front() : *with_sites.front();
@@ -77,13 +84,15 @@ std::array<double, 6> ReadCell(cif::Block& b, const Failure& fail) {
   for (int i = 0; i < 6; ++i) {
     const std::string* v = Value(b, tags[i]);
     if (!v) {
-      if (i < 3) fail("no unit cell (" + std::string(tags[i]) + " is missing)");
+      if (i < 3)
+        fail("no unit cell (" + std::string(tags[i]) + " is missing)");
       cell[static_cast<std::size_t>(i)] = 90.0;  // angles left out are right angles
       continue;
     }
     const double x = cif::as_number(*v);
     const bool ok = i < 3 ? x > 0 && std::isfinite(x) : x > 0 && x < 180;
-    if (!ok) fail("invalid unit cell: " + std::string(tags[i]) + " " + *v);
+    if (!ok)
+      fail("invalid unit cell: " + std::string(tags[i]) + " " + *v);
     cell[static_cast<std::size_t>(i)] = x;
   }
   constexpr double kDeg = std::numbers::pi / 180.0;
@@ -106,7 +115,8 @@ Symmetry ReadSymmetry(cif::Block& b, const std::array<double, 6>& cell, const Fa
   Symmetry s;
   for (const char* tag : {"_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz"}) {
     cif::Column col = b.find_values(tag);
-    if (!col || col.length() == 0) continue;
+    if (!col || col.length() == 0)
+      continue;
     std::vector<gemmi::Op> ops;
     for (const std::string& v : col) {
       try {
@@ -121,7 +131,8 @@ Symmetry ReadSymmetry(cif::Block& b, const std::array<double, 6>& cell, const Fa
       fail("the symmetry operations do not form a space group");
     }
     s.group = gemmi::find_spacegroup_by_ops(s.ops);
-    if (!s.group) fail("unknown space group: its symmetry operations match no setting of the tables");
+    if (!s.group)
+      fail("unknown space group: its symmetry operations match no setting of the tables");
     return s;
   }
   if (const std::string* hall = FirstValue(b, {"_space_group_name_Hall", "_symmetry_space_group_name_Hall"})) {
@@ -131,11 +142,13 @@ Symmetry ReadSymmetry(cif::Block& b, const std::array<double, 6>& cell, const Fa
     } catch (const std::exception&) {
       s.group = nullptr;
     }
-    if (!s.group) fail("unknown space group " + name);
+    if (!s.group)
+      fail("unknown space group " + name);
   } else if (const std::string* hm = FirstValue(b, {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M"})) {
     const std::string name = cif::as_string(*hm);
     s.group = gemmi::find_spacegroup_by_name(name, cell[3], cell[5]);
-    if (!s.group) fail("unknown space group " + name);
+    if (!s.group)
+      fail("unknown space group " + name);
   } else if (const std::string* num = FirstValue(b, {"_space_group_IT_number", "_symmetry_Int_Tables_number"})) {
     const double n = cif::as_number(*num);
     const gemmi::SpaceGroup* ref = nullptr;
@@ -146,11 +159,13 @@ Symmetry ReadSymmetry(cif::Block& b, const std::array<double, 6>& cell, const Fa
           break;
         }
     }
-    if (!ref) fail("unknown space group number " + *num);
+    if (!ref)
+      fail("unknown space group number " + *num);
     // The number alone gives the hexagonal axes of a rhombohedral group;
     // a rhombohedral cell asks for the other setting.
     s.group = gemmi::find_spacegroup_by_name(ref->xhm().substr(0, ref->xhm().find(':')), cell[3], cell[5]);
-    if (!s.group) s.group = ref;
+    if (!s.group)
+      s.group = ref;
   } else {
     fail("unknown space group: no name, number or symmetry operations");
   }
@@ -195,9 +210,8 @@ void CheckCellFits(const std::array<double, 6>& c, int code, const gemmi::SpaceG
     default: break;
   }
   if (!ok)
-    fail("the cell " + Short(c[0]) + " " + Short(c[1]) + " " + Short(c[2]) + " " + Short(c[3]) + " " +
-         Short(c[4]) + " " + Short(c[5]) + " does not fit the " + SymmetryName(code) + " lattice of " +
-         g.xhm());
+    fail("the cell " + Short(c[0]) + " " + Short(c[1]) + " " + Short(c[2]) + " " + Short(c[3]) + " " + Short(c[4]) +
+         " " + Short(c[5]) + " does not fit the " + SymmetryName(code) + " lattice of " + g.xhm());
 }
 
 double Wrap(double v) {
@@ -209,7 +223,8 @@ double Wrap(double v) {
 bool Same(const Fract& p, const Fract& q) {
   for (int i = 0; i < 3; ++i) {
     const double d = std::fabs(p[i] - q[i]);
-    if (std::min(d, 1.0 - d) > kSamePosition) return false;
+    if (std::min(d, 1.0 - d) > kSamePosition)
+      return false;
   }
   return true;
 }
@@ -221,7 +236,8 @@ std::vector<Fract> Expand(const gemmi::GroupOps& ops, const gemmi::Fractional& f
   for (const gemmi::Op& op : ops) {
     const std::array<double, 3> r = op.apply_to_xyz({f.x, f.y, f.z});
     const Fract p{Wrap(r[0]), Wrap(r[1]), Wrap(r[2])};
-    if (std::none_of(out.begin(), out.end(), [&](const Fract& q) { return Same(p, q); })) out.push_back(p);
+    if (std::none_of(out.begin(), out.end(), [&](const Fract& q) { return Same(p, q); }))
+      out.push_back(p);
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -229,29 +245,31 @@ std::vector<Fract> Expand(const gemmi::GroupOps& ops, const gemmi::Fractional& f
 
 double Temperature(cif::Block& b, const Failure& fail) {
   const std::string* v = FirstValue(b, {"_diffrn_ambient_temperature", "_cell_measurement_temperature"});
-  if (!v) return kRoomTemperature;
+  if (!v)
+    return kRoomTemperature;
   const double t = cif::as_number(*v);
-  if (!(t > 0) || !std::isfinite(t)) fail("invalid temperature " + *v);
+  if (!(t > 0) || !std::isfinite(t))
+    fail("invalid temperature " + *v);
   return t;
 }
 
 // A name from outside as it may stand on a comment line: one line, printable.
 std::string Printable(std::string s) {
   for (char& ch : s)
-    if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7e) ch = '?';
+    if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7e)
+      ch = '?';
   return s;
 }
 
-std::string FileName(const std::string& path) {
-  return Printable(std::filesystem::path(path).filename().string());
-}
+std::string FileName(const std::string& path) { return Printable(std::filesystem::path(path).filename().string()); }
 
 }  // namespace
 
 Entry ReadCifEntry(const std::string& path, const std::string& block_name, const std::string& code) {
   const Failure fail{path};
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) fail("cannot be read");
+  if (!std::filesystem::is_regular_file(path, ec))
+    fail("cannot be read");
   cif::Document doc;
   try {
     doc = cif::read_file(path);
@@ -270,14 +288,16 @@ Entry ReadCifEntry(const std::string& path, const std::string& block_name, const
     fail(x.what());
   }
   e.cell = ReadCell(block, fail);
-  if (!HasSites(block)) fail("no atom sites (_atom_site_fract_x, _y, _z)");
+  if (!HasSites(block))
+    fail("no atom sites (_atom_site_fract_x, _y, _z)");
   const Symmetry sym = ReadSymmetry(block, e.cell, fail);
   e.symmetry = SymmetryCode(*sym.group);
   CheckCellFits(e.cell, e.symmetry, *sym.group, fail);
   e.temperature = Temperature(block, fail);
   if (const std::string* d = Value(block, "_exptl_crystal_density_diffrn")) {
     const double rho = cif::as_number(*d);
-    if (rho > 0 && std::isfinite(rho)) e.cif_density = rho;
+    if (rho > 0 && std::isfinite(rho))
+      e.cif_density = rho;
   }
 
   gemmi::SmallStructure st;
@@ -286,22 +306,28 @@ Entry ReadCifEntry(const std::string& path, const std::string& block_name, const
   } catch (const std::exception& ex) {
     fail(ex.what());
   }
-  if (st.sites.empty()) fail("no atom sites (_atom_site_fract_x, _y, _z)");
+  if (st.sites.empty())
+    fail("no atom sites (_atom_site_fract_x, _y, _z)");
 
   std::map<std::string, std::size_t> by_key;
   std::vector<double> weights;
   for (const auto& site : st.sites) {
     const std::string label = site.label;
-    if (site.element == gemmi::El::X) fail("site " + label + ": unknown element " + site.type_symbol);
+    if (site.element == gemmi::El::X)
+      fail("site " + label + ": unknown element " + site.type_symbol);
     if (!std::isfinite(site.fract.x) || !std::isfinite(site.fract.y) || !std::isfinite(site.fract.z))
       fail("site " + label + ": no fractional coordinates");
-    if (!(site.occ > 0 && site.occ <= 1)) fail("site " + label + ": occupancy " + Short(site.occ) + " is outside 0 to 1");
+    if (!(site.occ > 0 && site.occ <= 1))
+      fail("site " + label + ": occupancy " + Short(site.occ) + " is outside 0 to 1");
     // Written with five decimals; a zero there would read as a full site.
-    if (site.occ < 0.000005) fail("site " + label + ": occupancy " + Short(site.occ) + " is below 0.00001");
-    if (!std::isfinite(site.u_iso) || site.u_iso < 0) fail("site " + label + ": invalid displacement parameter");
+    if (site.occ < 0.000005)
+      fail("site " + label + ": occupancy " + Short(site.occ) + " is below 0.00001");
+    if (!std::isfinite(site.u_iso) || site.u_iso < 0)
+      fail("site " + label + ": invalid displacement parameter");
     Component c;
     c.element = site.element.name();
-    if (site.u_iso > 0) c.b = 8 * std::numbers::pi * std::numbers::pi * site.u_iso;
+    if (site.u_iso > 0)
+      c.b = 8 * std::numbers::pi * std::numbers::pi * site.u_iso;
     c.occupancy = site.occ;
     char key[128];
     // Sites that look alike as written share a component.
@@ -326,11 +352,12 @@ Entry ReadCifEntry(const std::string& path, const std::string& block_name, const
   e.density = e.cif_density.value_or(std::round(CellDensity(e, weights) * 1e4) / 1e4);
   e.comments.push_back("imported from " + FileName(path) + ", block " + Printable(block.name));
   char line[160];
-  std::snprintf(line, sizeof line, "%s; %g K; density %.4f from the cell", sym.group->xhm().c_str(),
-                e.temperature, CellDensity(e, weights));
+  std::snprintf(line, sizeof line, "%s; %g K; density %.4f from the cell", sym.group->xhm().c_str(), e.temperature,
+                CellDensity(e, weights));
   e.comments.push_back(line);
   for (auto& c : e.comments)
-    if (c.size() > 76) c.resize(76);
+    if (c.size() > 76)
+      c.resize(76);
   return e;
 }
 

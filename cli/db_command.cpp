@@ -31,10 +31,12 @@ constexpr double kDensityTolerance = 0.01;
 struct DirLock {
   int fd;
   explicit DirLock(const std::string& dir) : fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd >= 0) flock(fd, LOCK_EX);
+    if (fd >= 0)
+      flock(fd, LOCK_EX);
   }
   ~DirLock() {
-    if (fd >= 0) close(fd);
+    if (fd >= 0)
+      close(fd);
   }
   DirLock(const DirLock&) = delete;
   DirLock& operator=(const DirLock&) = delete;
@@ -42,7 +44,8 @@ struct DirLock {
 
 int AtomCount(const Entry& e) {
   int n = 0;
-  for (const auto& c : e.components) n += static_cast<int>(c.positions.size());
+  for (const auto& c : e.components)
+    n += static_cast<int>(c.positions.size());
   return n;
 }
 
@@ -54,7 +57,8 @@ void Compute(const Entry& e, float& density) {
   // indexed the file before it was written.
   c.mode = -1;
   Invoke(c);
-  if (c.ierr != 0) throw ComputeError(e.code, c.ierr, MessageBlock(c));
+  if (c.ierr != 0)
+    throw ComputeError(e.code, c.ierr, MessageBlock(c));
   if (c.symmetry != e.symmetry || c.ncomp != static_cast<int>(e.components.size()))
     throw ComputeError(e.code, 0,
                        {"the library computed another material of this code: its database "
@@ -66,15 +70,13 @@ int ReportAdded(const std::string& dir, const Added& a) {
   const Entry& e = a.entry;
   const int n = static_cast<int>(e.components.size());
   std::printf("Added %s to %s: %s, %d component%s, %d atoms in the cell\n", e.code.c_str(),
-              DbFilePath(dir, "coord.zyt").c_str(), SymmetryName(e.symmetry), n, n == 1 ? "" : "s",
-              AtomCount(e));
+              DbFilePath(dir, "coord.zyt").c_str(), SymmetryName(e.symmetry), n, n == 1 ? "" : "s", AtomCount(e));
   if (!e.cif_density) {
     std::printf("Density %.4f g/cm^3 computed (the CIF gives none)\n", a.density);
     return 0;
   }
   const double diff = a.density / *e.cif_density - 1.0;
-  std::printf("Density %.4f g/cm^3 computed, %g g/cm^3 in the CIF (%+.2f %%)\n", a.density,
-              *e.cif_density, 100 * diff);
+  std::printf("Density %.4f g/cm^3 computed, %g g/cm^3 in the CIF (%+.2f %%)\n", a.density, *e.cif_density, 100 * diff);
   std::fflush(stdout);
   if (std::fabs(diff) > kDensityTolerance)
     std::fprintf(stderr,
@@ -85,8 +87,7 @@ int ReportAdded(const std::string& dir, const Added& a) {
 
 }  // namespace
 
-Added AddToDatabase(const std::string& dir, const std::string& cif, const std::string& code,
-                    const std::string& block) {
+Added AddToDatabase(const std::string& dir, const std::string& cif, const std::string& code, const std::string& block) {
   Added a;
   a.entry = ReadCifEntry(cif, block, code);
   const DirLock lock(dir);
@@ -111,21 +112,26 @@ Added AddToDatabase(const std::string& dir, const std::string& cif, const std::s
 
 std::vector<std::string> InitDatabase(const std::string& dir, bool force, bool empty) {
   const std::string shipped = ShippedDataDir();
-  if (shipped.empty()) throw ImportError("the shipped database files are not found (share/zyt beside the program's bin/)");
+  if (shipped.empty())
+    throw ImportError("the shipped database files are not found (share/zyt beside the program's bin/)");
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir, ec)) throw ImportError(dir + ": cannot be made a directory");
+  if (!fs::is_directory(dir, ec))
+    throw ImportError(dir + ": cannot be made a directory");
   std::vector<std::string> present;
   for (const char* f : kDbFiles)
-    if (fs::exists(DbFilePath(dir, f), ec)) present.push_back(f);
+    if (fs::exists(DbFilePath(dir, f), ec))
+      present.push_back(f);
   if (!present.empty() && !force) {
     std::string names;
-    for (const auto& n : present) names += (names.empty() ? "" : ", ") + n;
+    for (const auto& n : present)
+      names += (names.empty() ? "" : ", ") + n;
     throw ImportError(dir + " already holds " + names + "; --force replaces them");
   }
   // Read every file first, so that a missing one leaves DIR untouched.
   std::vector<std::string> contents;
-  for (const char* f : kDbFiles) contents.push_back(ReadWholeFile(DbFilePath(shipped, f)));
+  for (const char* f : kDbFiles)
+    contents.push_back(ReadWholeFile(DbFilePath(shipped, f)));
   if (empty)
     contents[0] =
         "; coord.zyt - structures of one's own, appended by zyt db add.\n"
@@ -145,9 +151,9 @@ DbCommands AddDbCommands(CLI::App& app, DbOptions& o) {
   c.init = c.db->add_subcommand("init", "Copy the shipped database files into DIR");
   c.init->add_option("dir", o.dir, "Database directory (made if missing)")->required();
   c.init->add_flag("--force", o.force, "Replace database files DIR already holds");
-  c.init->add_flag("--empty", o.empty,
-                   "coord.zyt without the shipped structures: room for " + std::to_string(kMaxEntries) +
-                       " of your own");
+  c.init->add_flag(
+      "--empty", o.empty,
+      "coord.zyt without the shipped structures: room for " + std::to_string(kMaxEntries) + " of your own");
   c.add = c.db->add_subcommand("add", "Append the structure of a CIF to DIR/coord.zyt and compute it");
   c.add->add_option("dir", o.dir, "Database directory")->required();
   c.add->add_option("cif", o.cif, "CIF file")->required();
@@ -164,7 +170,8 @@ int RunDb(const DbCommands& cmds, const DbOptions& o) {
   try {
     if (cmds.init->parsed()) {
       std::string names;
-      for (const auto& n : InitDatabase(o.dir, o.force, o.empty)) names += " " + n;
+      for (const auto& n : InitDatabase(o.dir, o.force, o.empty))
+        names += " " + n;
       std::printf("Database in %s:%s\n", o.dir.c_str(), names.c_str());
       return 0;
     }

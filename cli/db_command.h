@@ -50,8 +50,7 @@ struct Added {
 // Imports the CIF into DIR and computes the new material through the
 // library, which is pointed at DIR first. Throws ImportError (nothing
 // written), DataDirError or ComputeError (the file restored).
-Added AddToDatabase(const std::string& dir, const std::string& cif, const std::string& code,
-                    const std::string& block);
+Added AddToDatabase(const std::string& dir, const std::string& cif, const std::string& code, const std::string& block);
 
 // Copies the shipped database files into DIR; refuses to replace a file
 // there unless `force`. With `empty`, coord.zyt holds no structures, which

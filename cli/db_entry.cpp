@@ -16,8 +16,10 @@ std::string Num(double v) {
   std::snprintf(buf, sizeof buf, "%.6f", v);
   std::string s = buf;
   s.erase(s.find_last_not_of('0') + 1);
-  if (s.back() == '.') s += '0';
-  if (s == "-0.0") s = "0.0";
+  if (s.back() == '.')
+    s += '0';
+  if (s == "-0.0")
+    s = "0.0";
   return s;
 }
 
@@ -30,9 +32,8 @@ std::string Line(const char* fmt, double a, double b, double c) {
 }  // namespace
 
 const char* SymmetryName(int code) {
-  static const char* const names[] = {"Cubic",   "Hexagonal/Threegonal", "Tetragonal",
-                                      "Threegonal(Rhombohedral)", "Rhombic",
-                                      "Monoclinic", "Threeclinic", "** Amorphous **"};
+  static const char* const names[] = {"Cubic",   "Hexagonal/Threegonal", "Tetragonal",  "Threegonal(Rhombohedral)",
+                                      "Rhombic", "Monoclinic",           "Threeclinic", "** Amorphous **"};
   return code >= 1 && code <= 8 ? names[code - 1] : "?";
 }
 
@@ -50,10 +51,10 @@ std::vector<double> LatticeNumbers(const Entry& e) {
 }
 
 void CheckCode(const std::string& code) {
-  if (code.empty()) throw ImportError("the material code is empty");
+  if (code.empty())
+    throw ImportError("the material code is empty");
   if (code.size() > static_cast<std::size_t>(kMaxCodeLen))
-    throw ImportError("code '" + code + "' is longer than " + std::to_string(kMaxCodeLen) +
-                      " characters");
+    throw ImportError("code '" + code + "' is longer than " + std::to_string(kMaxCodeLen) + " characters");
   if (code.front() == ' ' || code.back() == ' ')
     throw ImportError("code '" + code + "' begins or ends with a blank");
   for (unsigned char ch : code)
@@ -67,16 +68,17 @@ void CheckLayout(const Entry& e) {
   if (n > kMaxComponents)
     throw ImportError(std::to_string(n) +
                       " components (atoms of one element, displacement and occupancy); an "
-                      "entry holds at most " + std::to_string(kMaxComponents));
+                      "entry holds at most " +
+                      std::to_string(kMaxComponents));
   for (int i = 0; i < n; ++i) {
     const Component& c = e.components[static_cast<std::size_t>(i)];
     const int m = static_cast<int>(c.positions.size());
     if (m > kMaxPositions) {
       std::string sites;
-      for (const auto& s : c.sites) sites += (sites.empty() ? "" : ", ") + s;
-      throw ImportError("component " + std::to_string(i + 1) + " (" + c.element + ", sites " +
-                        sites + ") has " + std::to_string(m) +
-                        " positions in the cell; a component holds at most " +
+      for (const auto& s : c.sites)
+        sites += (sites.empty() ? "" : ", ") + s;
+      throw ImportError("component " + std::to_string(i + 1) + " (" + c.element + ", sites " + sites + ") has " +
+                        std::to_string(m) + " positions in the cell; a component holds at most " +
                         std::to_string(kMaxPositions));
     }
   }
@@ -96,12 +98,14 @@ double CellDensity(const Entry& e, const std::vector<double>& weights) {
 
 std::string RenderEntry(const Entry& e) {
   std::string out = "#" + e.code + "\n";
-  for (const auto& c : e.comments) out += "; " + c + "\n";
+  for (const auto& c : e.comments)
+    out += "; " + c + "\n";
   char buf[128];
   std::snprintf(buf, sizeof buf, "%d %d ", static_cast<int>(e.components.size()), e.symmetry);
   out += buf + Num(e.density) + "\n";
   std::string lattice;
-  for (double v : LatticeNumbers(e)) lattice += (lattice.empty() ? "" : " ") + Num(v);
+  for (double v : LatticeNumbers(e))
+    lattice += (lattice.empty() ? "" : " ") + Num(v);
   out += lattice + "\n";
   for (const Component& c : e.components) {
     // Mode 1: B given, valid at the entry's temperature; without it the
@@ -116,7 +120,8 @@ std::string RenderEntry(const Entry& e) {
     }
     std::snprintf(buf, sizeof buf, "%3d%12.5f\n", static_cast<int>(c.positions.size()), c.occupancy);
     out += buf;
-    for (const Fract& p : c.positions) out += Line("%.6f %.6f %.6f\n", p[0], p[1], p[2]);
+    for (const Fract& p : c.positions)
+      out += Line("%.6f %.6f %.6f\n", p[0], p[1], p[2]);
   }
   return out;
 }

@@ -34,9 +34,9 @@ struct Component {
 
 struct Entry {
   std::string code;
-  int symmetry = 0;                 // 1..7, the structure database's codes
-  std::array<double, 6> cell{};     // a, b, c, alpha, beta, gamma
-  double density = 0;               // the first data line's density
+  int symmetry = 0;              // 1..7, the structure database's codes
+  std::array<double, 6> cell{};  // a, b, c, alpha, beta, gamma
+  double density = 0;            // the first data line's density
   std::optional<double> cif_density;
   double temperature = kRoomTemperature;
   std::vector<Component> components;

@@ -8,25 +8,28 @@
 namespace zytcli {
 
 std::string SymmetryName(int code) {
-  static const char* const names[] = {"Cubic",      "Hexagonal/Threegonal", "Tetragonal",
-                                      "Threegonal(Rhombohedral)", "Rhombic", "Monoclinic",
-                                      "Threeclinic", "** Amorphous **"};
-  if (code < 1 || code > 8) return {};
+  static const char* const names[] = {"Cubic",   "Hexagonal/Threegonal", "Tetragonal",  "Threegonal(Rhombohedral)",
+                                      "Rhombic", "Monoclinic",           "Threeclinic", "** Amorphous **"};
+  if (code < 1 || code > 8)
+    return {};
   return names[code - 1];
 }
 
 std::vector<std::string> SymmetryNames() {
   std::vector<std::string> names;
-  for (int code = 1; code <= 8; ++code) names.push_back(SymmetryName(code));
+  for (int code = 1; code <= 8; ++code)
+    names.push_back(SymmetryName(code));
   return names;
 }
 
 ZeroOrder DeriveZeroOrder(const ZytCall& c) {
   ZeroOrder z;
-  if (c.wave > 0) z.energy = EnergyFromWave(c.wave);
+  if (c.wave > 0)
+    z.energy = EnergyFromWave(c.wave);
   z.delta = 0.0 - static_cast<double>(c.xr0) / 2;  // 0, not -0, for a blank result
   z.beta = static_cast<double>(c.xi0) / 2;
-  if (c.xr0 < 0) z.critical_angle = std::sqrt(-static_cast<double>(c.xr0));
+  if (c.xr0 < 0)
+    z.critical_angle = std::sqrt(-static_cast<double>(c.xr0));
   if (c.xi0 > 0 && c.wave > 0)
     z.absorption_length = c.wave / (2 * std::numbers::pi * static_cast<double>(c.xi0));
   return z;
@@ -34,17 +37,18 @@ ZeroOrder DeriveZeroOrder(const ZytCall& c) {
 
 std::optional<double> DSpacing(const std::array<float, 6>& lat, const Miller& m) {
   const double a = lat[0], b = lat[1], c = lat[2];
-  if (a <= 0 || b <= 0 || c <= 0 || (m.h == 0 && m.k == 0 && m.l == 0)) return std::nullopt;
+  if (a <= 0 || b <= 0 || c <= 0 || (m.h == 0 && m.k == 0 && m.l == 0))
+    return std::nullopt;
   const double deg = std::numbers::pi / 180;
   const double ca = std::cos(lat[3] * deg), cb = std::cos(lat[4] * deg), cg = std::cos(lat[5] * deg);
   // Direct metric tensor; 1/d^2 = h^T G^-1 h.
-  const double g[3][3] = {{a * a, a * b * cg, a * c * cb},
-                          {a * b * cg, b * b, b * c * ca},
-                          {a * c * cb, b * c * ca, c * c}};
+  const double g[3][3] = {
+      {a * a, a * b * cg, a * c * cb}, {a * b * cg, b * b, b * c * ca}, {a * c * cb, b * c * ca, c * c}};
   const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) -
                      g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
                      g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
-  if (!(det > 0)) return std::nullopt;
+  if (!(det > 0))
+    return std::nullopt;
   double inv[3][3];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
@@ -55,13 +59,16 @@ std::optional<double> DSpacing(const std::array<float, 6>& lat, const Miller& m)
   const double h[3] = {static_cast<double>(m.h), static_cast<double>(m.k), static_cast<double>(m.l)};
   double s = 0;
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) s += h[i] * inv[i][j] * h[j];
-  if (!(s > 0)) return std::nullopt;
+    for (int j = 0; j < 3; ++j)
+      s += h[i] * inv[i][j] * h[j];
+  if (!(s > 0))
+    return std::nullopt;
   return 1 / std::sqrt(s);
 }
 
 std::optional<double> XihOverXrh(const ReflexOut& r) {
-  if (r.xrh == 0) return std::nullopt;
+  if (r.xrh == 0)
+    return std::nullopt;
   return static_cast<double>(r.xid) / r.xrh;
 }
 

@@ -17,9 +17,9 @@ std::string SymmetryName(int code);
 std::vector<std::string> SymmetryNames();
 
 struct ZeroOrder {
-  double energy = 0;                        // keV
-  double delta = 0, beta = 0;               // n = 1 - delta + i beta
-  std::optional<double> critical_angle;     // radians, sqrt(-xr0)
+  double energy = 0;                     // keV
+  double delta = 0, beta = 0;            // n = 1 - delta + i beta
+  std::optional<double> critical_angle;  // radians, sqrt(-xr0)
   // Angstrom, lambda / (2 pi xi0): photoabsorption only, since the atom data
   // hold no Compton or Rayleigh part.
   std::optional<double> absorption_length;

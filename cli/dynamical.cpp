@@ -14,17 +14,17 @@ bool IsForbidden(const ReflexOut& r, float xr0) {
 }
 
 float PhaseOverPi(float p) {
-  if (!std::isfinite(p)) return p;
-  if (p <= -1 || p > 1) p = 1;
+  if (!std::isfinite(p))
+    return p;
+  if (p <= -1 || p > 1)
+    p = 1;
   return p == 0 ? 0.0f : p;
 }
 
-bool AsymmetryFits(double theta_deg, double asym_deg) {
-  return std::fabs(asym_deg) < theta_deg;
-}
+bool AsymmetryFits(double theta_deg, double asym_deg) { return std::fabs(asym_deg) < theta_deg; }
 
-std::optional<Dynamical> DeriveDynamical(const ReflexOut& r, float xr0, double wave,
-                                         double energy_kev, double asym_deg) {
+std::optional<Dynamical> DeriveDynamical(const ReflexOut& r, float xr0, double wave, double energy_kev,
+                                         double asym_deg) {
   const double theta_deg = r.qb;
   // The library gives 90 degrees for near-backscattering, where these
   // two-beam formulas diverge.
@@ -39,14 +39,16 @@ std::optional<Dynamical> DeriveDynamical(const ReflexOut& r, float xr0, double w
   const double abs_b = std::fabs(d.b);
   d.refraction_shift = -static_cast<double>(xr0) * (1 + 1 / abs_b) / (2 * sin2t);
   d.corrected_angle = theta_deg + d.refraction_shift / kRad;
-  if (IsForbidden(r, xr0)) return d;
+  if (IsForbidden(r, xr0))
+    return d;
 
   const double xrh = r.xrh, xid = r.xid;
   const double chih = std::sqrt(xrh * xrh + xid * xid);  // dipole parts
   const double tan_t = std::tan(theta);
   auto pol = [&](double c) {
     Polarisation p;
-    if (!(c > 0)) return p;
+    if (!(c > 0))
+      return p;
     p.darwin_width = 2 * c * chih / (std::sqrt(abs_b) * std::fabs(sin2t));
     p.extinction_length = wave * std::sqrt(std::fabs(gamma0 * gammah)) / (std::numbers::pi * c * xrh);
     if (tan_t > 0 && std::isfinite(tan_t)) {

@@ -26,9 +26,9 @@ struct Polarisation {
 };
 
 struct Dynamical {
-  double b = -1;                 // asymmetry factor, -1 for the symmetric case
-  double refraction_shift = 0;   // rad, of the reflection's centre
-  double corrected_angle = 0;    // degrees, Bragg angle + shift
+  double b = -1;                // asymmetry factor, -1 for the symmetric case
+  double refraction_shift = 0;  // rad, of the reflection's centre
+  double corrected_angle = 0;   // degrees, Bragg angle + shift
   Polarisation sigma, pi;
 };
 
@@ -40,7 +40,7 @@ bool AsymmetryFits(double theta_deg, double asym_deg);
 // wavelength (Angstrom) and energy (keV), for an asymmetry angle alpha
 // (degrees, between the planes and the surface; 0 symmetric). Empty when
 // there is no Bragg-case geometry. A forbidden reflection gets no widths.
-std::optional<Dynamical> DeriveDynamical(const ReflexOut& r, float xr0, double wave,
-                                         double energy_kev, double asym_deg);
+std::optional<Dynamical> DeriveDynamical(const ReflexOut& r, float xr0, double wave, double energy_kev,
+                                         double asym_deg);
 
 }  // namespace zytcli

@@ -13,7 +13,8 @@ std::string G(double v) {
 }  // namespace
 
 std::optional<std::string> BandWarning(double kev) {
-  if (kev >= kBandLowKeV && kev <= kBandHighKeV) return std::nullopt;
+  if (kev >= kBandLowKeV && kev <= kBandHighKeV)
+    return std::nullopt;
   return "outside the " + G(kBandLowKeV) + "-" + G(kBandHighKeV) +
          " keV band of the atom data: values are extrapolated";
 }

@@ -31,12 +31,15 @@ std::vector<std::string> ErrorFileMessages() {
   std::vector<std::string> lines;
   std::string line;
   while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("==> ", 0) == 0) continue;
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.rfind("==> ", 0) == 0)
+      continue;
     line.erase(line.find_last_not_of(' ') + 1);
     lines.push_back(line);
   }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  while (!lines.empty() && lines.back().empty())
+    lines.pop_back();
   return lines;
 }
 
@@ -50,8 +53,8 @@ ListResult ListNames(const std::string& file, int xkey, int fkey, int ckey) {
     std::vector<char> names(static_cast<std::size_t>(capacity) * kNameLen, ' ');
     int max = capacity, count = 0;
     r.ierr = 0;
-    ZYT_LIST(db.data(), static_cast<int>(db.size()), &xkey, &fkey, &ckey, names.data(), kNameLen,
-             &max, &count, &r.ierr);
+    ZYT_LIST(db.data(), static_cast<int>(db.size()), &xkey, &fkey, &ckey, names.data(), kNameLen, &max, &count,
+             &r.ierr);
     // Too many for the buffer: the count says only "more", so grow and retry.
     if (r.ierr == kTooMany && count > capacity && capacity < kMaxCapacity) {
       capacity *= 4;
@@ -73,7 +76,8 @@ int RunList(const std::string& file, int xkey, int fkey, int ckey) {
     PrintFailure(r.ierr, r.messages, "listing " + file);
     return kExitFailure;
   }
-  for (const auto& n : r.names) std::printf("%s\n", n.c_str());
+  for (const auto& n : r.names)
+    std::printf("%s\n", n.c_str());
   return 0;
 }
 
@@ -84,7 +88,8 @@ constexpr float kDescribeWave = 1.0f;
 
 std::string ReducedFormula(const ZytCall& c) {
   int g = 0;
-  for (int i = 0; i < c.ncomp && i < kMaxComp; ++i) g = std::gcd(g, c.atoms[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < c.ncomp && i < kMaxComp; ++i)
+    g = std::gcd(g, c.atoms[static_cast<std::size_t>(i)]);
   std::string f;
   for (int i = 0; i < c.ncomp && i < kMaxComp; ++i) {
     const int n = c.atoms[static_cast<std::size_t>(i)];
@@ -93,7 +98,8 @@ std::string ReducedFormula(const ZytCall& c) {
     for (std::size_t k = 1; k < e.size(); ++k)
       e[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(e[k])));
     f += e;
-    if (g > 0 && n / g != 1) f += std::to_string(n / g);
+    if (g > 0 && n / g != 1)
+      f += std::to_string(n / g);
   }
   return f;
 }
@@ -151,8 +157,8 @@ int RunListLong(int xkey, int fkey, int ckey, bool json) {
     wc = std::max(wc, e.code.size());
     wf = std::max(wf, e.formula.size());
   }
-  std::printf("%-*s  %-*s  %-24s  %10s  %10s  %9s\n", static_cast<int>(wc), "code",
-              static_cast<int>(wf), "formula", "symmetry", "a/A", "c/A", "g/cm^3");
+  std::printf("%-*s  %-*s  %-24s  %10s  %10s  %9s\n", static_cast<int>(wc), "code", static_cast<int>(wf), "formula",
+              "symmetry", "a/A", "c/A", "g/cm^3");
   for (const auto& e : entries) {
     if (e.ierr != 0) {
       std::printf("%-*s  %-*s  %s\n", static_cast<int>(wc), e.code.c_str(), static_cast<int>(wf), "-",
@@ -162,10 +168,9 @@ int RunListLong(int xkey, int fkey, int ckey, bool json) {
     const bool amorphous = e.symmetry == 8;
     // c only where it differs from a: the cubic cell has one constant.
     const bool show_c = !amorphous && e.c != e.a;
-    std::printf("%-*s  %-*s  %-24s  %10s  %10s  %9.6g\n", static_cast<int>(wc), e.code.c_str(),
-                static_cast<int>(wf), e.formula.c_str(), SymmetryName(e.symmetry).c_str(),
-                amorphous ? "-" : FloatText(e.a).c_str(), show_c ? FloatText(e.c).c_str() : "-",
-                static_cast<double>(e.density));
+    std::printf("%-*s  %-*s  %-24s  %10s  %10s  %9.6g\n", static_cast<int>(wc), e.code.c_str(), static_cast<int>(wf),
+                e.formula.c_str(), SymmetryName(e.symmetry).c_str(), amorphous ? "-" : FloatText(e.a).c_str(),
+                show_c ? FloatText(e.c).c_str() : "-", static_cast<double>(e.density));
   }
   return 0;
 }

@@ -17,7 +17,7 @@ int RunList(const std::string& file, int xkey, int fkey, int ckey);
 // One entry of coord.zyt as the calculation library reads it.
 struct CoordEntry {
   std::string code;
-  int ierr = 0;  // the library's code when the entry cannot be computed
+  int ierr = 0;         // the library's code when the entry cannot be computed
   std::string formula;  // reduced, e.g. "GaAs", "Al2O3"
   int symmetry = 0;
   float a = 0, c = 0, density = 0;

@@ -20,13 +20,13 @@
 #include "calc_request.h"
 #include "data_dir.h"
 #include "db_command.h"
+#include "http_server.h"
 #include "list.h"
 #include "messages.h"
 #include "options.h"
 #include "reasons.h"
 #include "report.h"
 #include "scan.h"
-#include "serve.h"
 #include "zyt.h"
 #include "zyt_call.h"
 
@@ -37,14 +37,16 @@ namespace {
 int Usage(const std::string& command, const std::string& what) {
   std::fprintf(stderr, "zyt: %s\n", what.c_str());
   if (command.empty())
-    std::fprintf(stderr, "usage: zyt [--db DIR] calc|list|scan|serve|db [options]   (zyt <command> --help for details)\n");
+    std::fprintf(stderr,
+                 "usage: zyt [--db DIR] calc|list|scan|serve|db [options]   (zyt <command> --help for details)\n");
   else if (command == "db")
-    std::fprintf(stderr, "usage: zyt db init DIR [--force] [--empty] | zyt db add DIR FILE.cif [--code NAME] [--block NAME] | zyt db show FILE.cif [--code NAME] [--block NAME]\n");
+    std::fprintf(stderr,
+                 "usage: zyt db init DIR [--force] [--empty] | zyt db add DIR FILE.cif [--code NAME] [--block NAME] | "
+                 "zyt db show FILE.cif [--code NAME] [--block NAME]\n");
   else if (command == "list")
     std::fprintf(stderr, "usage: zyt list coord|atom|wave|group [--xkey K] [--fkey K] [--ckey K] [--long [--json]]\n");
   else
-    std::fprintf(stderr, "usage: zyt %s [options]   (zyt %s --help for details)\n", command.c_str(),
-                 command.c_str());
+    std::fprintf(stderr, "usage: zyt %s [options]   (zyt %s --help for details)\n", command.c_str(), command.c_str());
   return kExitUsage;
 }
 
@@ -54,7 +56,8 @@ CLI::Validator CalcModeCheck() {
   return CLI::Validator(
       [](std::string& s) -> std::string {
         const std::string range = IntRange(-1, 5)(s);
-        if (!range.empty()) return range;
+        if (!range.empty())
+          return range;
         const int v = std::stoi(s);
         if (v >= 3)
           return "mode " + std::to_string(v) +
@@ -69,15 +72,13 @@ CLI::Validator CalcModeCheck() {
 // standard output) is a failure, not a silent success.
 int CheckedExit(int status) {
   const int err = FlushOutput();
-  if (err == 0) return status;
-  std::fprintf(stderr, "zyt: cannot write the output: %s\n",
-               err > 0 ? std::strerror(err) : "write error");
+  if (err == 0)
+    return status;
+  std::fprintf(stderr, "zyt: cannot write the output: %s\n", err > 0 ? std::strerror(err) : "write error");
   return kExitFailure;
 }
 
-std::vector<std::string> Names(const std::string& file) {
-  return ListNames(file, 0, 0, 0).names;
-}
+std::vector<std::string> Names(const std::string& file) { return ListNames(file, 0, 0, 0).names; }
 
 void PrintJson(const nlohmann::json& j) {
   std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
@@ -87,9 +88,11 @@ int RunCalc(const ZytCall& c, const HostInputs& host, bool json, bool strict) {
   CalcResult res = ComputeRequest(c, host);
   if (!res.MaterialOk()) {
     res.reason = FailureReason(res.call, Names);
-    if (!res.reason.empty()) std::fprintf(stderr, "zyt: %s\n", res.reason.c_str());
-    PrintFailure(res.call.ierr, res.messages);
-    if (json) PrintJson(ResultJson(res));
+    if (!res.reason.empty())
+      std::fprintf(stderr, "zyt: %s\n", res.reason.c_str());
+    PrintFailure(res.call.ierr, res.messages, {}, !res.reason.empty());
+    if (json)
+      PrintJson(ResultJson(res));
     return kExitFailure;
   }
   if (json)
@@ -98,12 +101,16 @@ int RunCalc(const ZytCall& c, const HostInputs& host, bool json, bool strict) {
     std::cout << ReportText(res);
   FlushOutput();  // the report before the warnings on stderr
   const bool ok = res.Succeeded(strict);
-  if (!res.messages.empty()) PrintWarning(res.messages);
-  for (const auto& w : res.warnings) std::fprintf(stderr, "zyt: warning: %s\n", w.c_str());
+  if (!res.messages.empty())
+    PrintWarning(res.messages);
+  for (const auto& w : res.warnings)
+    std::fprintf(stderr, "zyt: warning: %s\n", w.c_str());
   const ReflexRow* first_failed = nullptr;
   for (const auto& row : res.rows) {
-    if (row.ok) continue;
-    if (!first_failed) first_failed = &row;
+    if (row.ok)
+      continue;
+    if (!first_failed)
+      first_failed = &row;
     std::fprintf(stderr, "zyt: %sreflection (%s): %s\n", ok ? "warning: " : "",
                  HklText(row.hkl, res.call.symmetry, " ").c_str(), row.error.c_str());
   }
@@ -117,8 +124,7 @@ int RunCalc(const ZytCall& c, const HostInputs& host, bool json, bool strict) {
 int Main(int argc, char** argv) {
   CLI::App app{"zyt: X-ray optical constants of crystals and other materials"};
   app.require_subcommand(1);
-  app.set_version_flag("--version", std::string("zyt ") + ZYT_VERSION_STRING,
-                       "Print the version and exit");
+  app.set_version_flag("--version", std::string("zyt ") + ZYT_VERSION_STRING, "Print the version and exit");
   std::string db_dir;
   app.add_option("--db", db_dir, "Database directory for every command (default: $ZYT, else the shipped data)");
 
@@ -147,18 +153,13 @@ int Main(int argc, char** argv) {
   int xkey = 0, fkey = 0, ckey = 0;
   list->add_option("file", file, "coord, atom, wave or group")
       ->required()
-      ->check(CLI::IsMember({"coord", "atom", "wave", "group", "coord.zyt", "atom.zyt",
-                             "wave.zyt", "group.zyt"},
+      ->check(CLI::IsMember({"coord", "atom", "wave", "group", "coord.zyt", "atom.zyt", "wave.zyt", "group.zyt"},
                             CLI::ignore_case));
-  list->add_option("--xkey", xkey, "coord: 1 computable structures only, -1 the others")
-      ->check(IntRange(-1, 1));
-  list->add_option("--fkey", fkey, "coord: 1 complete data only, -1 incomplete only")
-      ->check(IntRange(-1, 1));
-  list->add_option("--ckey", ckey, "coord: 1 crystals only, -1 amorphous only")
-      ->check(IntRange(-1, 1));
+  list->add_option("--xkey", xkey, "coord: 1 computable structures only, -1 the others")->check(IntRange(-1, 1));
+  list->add_option("--fkey", fkey, "coord: 1 complete data only, -1 incomplete only")->check(IntRange(-1, 1));
+  list->add_option("--ckey", ckey, "coord: 1 crystals only, -1 amorphous only")->check(IntRange(-1, 1));
   bool list_long = false, list_json = false;
-  list->add_flag("--long", list_long,
-                 "coord: code, formula, symmetry, a (and c), density of each, as a table");
+  list->add_flag("--long", list_long, "coord: code, formula, symmetry, a (and c), density of each, as a table");
   list->add_flag("--json", list_json, "coord --long: the table as JSON");
 
   auto* scan = app.add_subcommand("scan", "Energy or wavelength scan of one material, as CSV");
@@ -166,11 +167,9 @@ int Main(int argc, char** argv) {
   AddMaterialOptions(*scan, so.material);
   scan->add_option("--from", so.from, "First energy, keV")->check(kPositive);
   scan->add_option("--to", so.to, "Last energy, keV")->check(kPositive);
-  scan->add_option("--wave-from", so.wave_from, "First wavelength, Angstrom")
-      ->check(kPositive);
+  scan->add_option("--wave-from", so.wave_from, "First wavelength, Angstrom")->check(kPositive);
   scan->add_option("--wave-to", so.wave_to, "Last wavelength, Angstrom")->check(kPositive);
-  scan->add_option("--points", so.points, "Number of points (default 100)")
-      ->check(IntRange(1, 1000000));
+  scan->add_option("--points", so.points, "Number of points (default 100)")->check(IntRange(1, 1000000));
   scan->add_option("--out", so.out, "CSV file (default - for standard output)");
 
   ServeOptions serve_options;
@@ -190,12 +189,14 @@ int Main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     for (auto* sub : {calc, list, scan, serve, db.db})
-      if (sub->parsed()) command = sub->get_name();
+      if (sub->parsed())
+        command = sub->get_name();
     return Usage(command, e.what());
   }
 
   // db chooses its own directory: the one it writes.
-  if (db.db->parsed()) return RunDb(db, db_options);
+  if (db.db->parsed())
+    return RunDb(db, db_options);
   try {
     ChooseDataDir(db_dir);
   } catch (const DataDirError& e) {
@@ -221,13 +222,16 @@ int Main(int argc, char** argv) {
       command = "list";
       if (list_long || list_json) {
         std::string f = file;
-        for (auto& ch : f) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (f != "coord" && f != "coord.zyt") throw UsageError("--long and --json list coord only");
+        for (auto& ch : f)
+          ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (f != "coord" && f != "coord.zyt")
+          throw UsageError("--long and --json list coord only");
         return RunListLong(xkey, fkey, ckey, list_json);
       }
       return RunList(file, xkey, fkey, ckey);
     }
-    if (serve->parsed()) return RunServe(serve_options);
+    if (serve->parsed())
+      return RunServe(serve_options);
     command = "scan";
     return RunScan(so);
   } catch (const UsageError& e) {

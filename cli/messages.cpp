@@ -8,7 +8,8 @@ namespace zytcli {
 
 namespace {
 void PrintLines(const std::vector<std::string>& lines) {
-  for (const auto& l : lines) std::fprintf(stderr, "%s\n", l.c_str());
+  for (const auto& l : lines)
+    std::fprintf(stderr, "%s\n", l.c_str());
 }
 }  // namespace
 
@@ -18,18 +19,21 @@ int FlushOutput() {
   errno = 0;
   std::cout.flush();
   const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || !std::cout;
-  if (failed && first_error == 0) first_error = errno != 0 ? errno : -1;
+  if (failed && first_error == 0)
+    first_error = errno != 0 ? errno : -1;
   return first_error;
 }
 
 std::string NoMessageReason(int ierr) {
   // Code 5 without lines: the library could not work at this wavelength at all.
-  if (ierr == 5) return "the wavelength is outside what the database can compute";
+  if (ierr == 5)
+    return "the wavelength is outside what the database can compute";
   return "the library gave no reason for this failure";
 }
 
-void PrintFailure(int ierr, const std::vector<std::string>& lines, const std::string& context) {
-  if (lines.empty()) std::fprintf(stderr, "zyt: %s\n", NoMessageReason(ierr).c_str());
+void PrintFailure(int ierr, const std::vector<std::string>& lines, const std::string& context, bool reason_shown) {
+  if (lines.empty() && !reason_shown)
+    std::fprintf(stderr, "zyt: %s\n", NoMessageReason(ierr).c_str());
   PrintLines(lines);
   const char* what = ierr < 0 ? "input incomplete" : "failed";
   if (context.empty())

@@ -18,7 +18,9 @@ int FlushOutput();
 std::string NoMessageReason(int ierr);
 
 // Failure lines, preceded by a plain reason when the library gave none.
-void PrintFailure(int ierr, const std::vector<std::string>& lines, const std::string& context = {});
+// `reason_shown`: the caller has printed a plain reason already.
+void PrintFailure(int ierr, const std::vector<std::string>& lines, const std::string& context = {},
+                  bool reason_shown = false);
 void PrintWarning(const std::vector<std::string>& lines, const std::string& context = {});
 
 }  // namespace zytcli

@@ -20,23 +20,29 @@ template <typename T>
 bool ParseNumber(const std::string& s, T& out) {
   const char* b = s.data();
   const char* e = b + s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(*b))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(e[-1]))) --e;
-  if (b < e && *b == '+') ++b;
-  if (b == e) return false;
+  while (b < e && std::isspace(static_cast<unsigned char>(*b)))
+    ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(e[-1])))
+    --e;
+  if (b < e && *b == '+')
+    ++b;
+  if (b == e)
+    return false;
   auto [p, ec] = std::from_chars(b, e, out);
   return ec == std::errc() && p == e;
 }
 
 int ToInt(const std::string& s, const char* what) {
   int v = 0;
-  if (!ParseNumber(s, v)) throw UsageError(std::string(what) + ": not an integer: '" + s + "'");
+  if (!ParseNumber(s, v))
+    throw UsageError(std::string(what) + ": not an integer: '" + s + "'");
   return v;
 }
 
 float ParseFloat(const std::string& s, const char* what) {
   double v = 0;
-  if (!ParseNumber(s, v)) throw UsageError(std::string(what) + ": not a number: '" + s + "'");
+  if (!ParseNumber(s, v))
+    throw UsageError(std::string(what) + ": not a number: '" + s + "'");
   return ToFloat(v, what);
 }
 
@@ -44,8 +50,7 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 void CheckText(const std::string& s, int len, const char* what) {
   if (static_cast<int>(s.size()) > len)
-    throw UsageError(std::string(what) + " " + Quote(s) + " is longer than " + std::to_string(len) +
-                     " characters");
+    throw UsageError(std::string(what) + " " + Quote(s) + " is longer than " + std::to_string(len) + " characters");
   for (unsigned char ch : s)
     if (ch < 32 || ch == 127)
       throw UsageError(std::string(what) + " " + Quote(s) + " holds a control character");
@@ -58,8 +63,10 @@ CLI::Validator NumberCheck(bool (*ok)(double), const char* need) {
   return CLI::Validator(
       [ok, need](std::string& s) -> std::string {
         double v = 0;
-        if (!ParseNumber(s, v) || !std::isfinite(v)) return "'" + s + "' is not a number";
-        if (!ok(v)) return "'" + s + "' must be " + need;
+        if (!ParseNumber(s, v) || !std::isfinite(v))
+          return "'" + s + "' is not a number";
+        if (!ok(v))
+          return "'" + s + "' must be " + need;
         return {};
       },
       "");
@@ -75,8 +82,7 @@ CLI::Validator IntRange(int lo, int hi) {
       [lo, hi](std::string& s) -> std::string {
         int v = 0;
         if (!ParseNumber(s, v) || v < lo || v > hi)
-          return "'" + s + "' is not an integer in " + std::to_string(lo) + ".." +
-                 std::to_string(hi);
+          return "'" + s + "' is not an integer in " + std::to_string(lo) + ".." + std::to_string(hi);
         return {};
       },
       "");
@@ -94,7 +100,8 @@ std::vector<std::string> SplitList(const std::string& text) {
   while (true) {
     std::size_t comma = text.find(',', start);
     out.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) break;
+    if (comma == std::string::npos)
+      break;
     start = comma + 1;
   }
   return out;
@@ -121,7 +128,8 @@ Miller ParseHkl(const std::string& text) {
   if (parts.size() != 3 && parts.size() != 4)
     throw UsageError("--hkl " + Quote(text) + ": give H,K,L (or H,K,I,L for hexagonal)");
   std::vector<int> v;
-  for (const auto& p : parts) v.push_back(ToInt(p, "--hkl"));
+  for (const auto& p : parts)
+    v.push_back(ToInt(p, "--hkl"));
   if (v.size() == 4) {
     // The library forms i = -(h+k) itself; a different i is a typing error.
     if (v[2] != -(v[0] + v[1]))
@@ -138,30 +146,23 @@ void AddMaterialOptions(CLI::App& app, MaterialOptions& m) {
   app.add_option("--hkl", m.hkl,
                  "Reflection H,K,L (or H,K,I,L); repeatable. Default 4,0,0 when --code is "
                  "not given either, else zero order only");
-  app.add_option("--rho", m.rho, "Density in g/cm^3 (required for a chemical formula)")
-      ->check(kNonNegative);
+  app.add_option("--rho", m.rho, "Density in g/cm^3 (required for a chemical formula)")->check(kNonNegative);
   app.add_option("--lattice", m.lattice,
                  "Lattice constants a,b,c (Angstrom),alpha,beta,gamma (degrees); missing or "
                  "zero values come from the databases");
-  app.add_option("--symmetry", m.symmetry, "Expected symmetry code 1..8, 0 for any")
-      ->check(IntRange(0, 8));
-  app.add_option("--poisson", m.poisson, "Poisson ratio (cubic materials only)")
-      ->check(kNumber);
+  app.add_option("--symmetry", m.symmetry, "Expected symmetry code 1..8, 0 for any")->check(IntRange(0, 8));
+  app.add_option("--poisson", m.poisson, "Poisson ratio (cubic materials only)")->check(kNumber);
   app.add_option("--elem", m.elem,
                  "Element name of each component, in order; commas separate components, an "
                  "empty entry leaves one to the databases");
   app.add_option("--atoms", m.atoms, "Atoms per cell of each component, in order");
-  app.add_option("--occup", m.occup,
-                 "Site occupation of each component, fraction or percent, in order");
+  app.add_option("--occup", m.occup, "Site occupation of each component, fraction or percent, in order");
 }
 
 void AddWaveOptions(CLI::App& app, WaveOptions& w) {
-  auto* line = app.add_option("--line", w.line,
-                              "X-ray line of wave.zyt, e.g. Cu-Ka1 (the default)");
-  auto* wave = app.add_option("--wave", w.wave, "Wavelength in Angstrom")
-                   ->check(kPositive);
-  auto* energy = app.add_option("--energy", w.energy, "Photon energy in keV")
-                     ->check(kPositive);
+  auto* line = app.add_option("--line", w.line, "X-ray line of wave.zyt, e.g. Cu-Ka1 (the default)");
+  auto* wave = app.add_option("--wave", w.wave, "Wavelength in Angstrom")->check(kPositive);
+  auto* energy = app.add_option("--energy", w.energy, "Photon energy in keV")->check(kPositive);
   line->excludes(wave)->excludes(energy);
   wave->excludes(energy);
 }
@@ -172,18 +173,23 @@ void ApplyMaterial(const MaterialOptions& m, ZytCall& c) {
   PutText(c.code, code);
 
   c.hkl.clear();
-  for (const auto& h : m.hkl) c.hkl.push_back(ParseHkl(h));
-  if (m.hkl.empty() && !m.code) c.hkl.push_back(kDefaultHkl);
+  for (const auto& h : m.hkl)
+    c.hkl.push_back(ParseHkl(h));
+  if (m.hkl.empty() && !m.code)
+    c.hkl.push_back(kDefaultHkl);
 
   c.rho = ToFloat(m.rho, "--rho");
   c.lattice.fill(0);
   if (m.lattice) {
     std::vector<std::string> parts = SplitList(*m.lattice);
-    if (parts.size() > 6) throw UsageError("--lattice: at most six values a,b,c,alpha,beta,gamma");
+    if (parts.size() > 6)
+      throw UsageError("--lattice: at most six values a,b,c,alpha,beta,gamma");
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (parts[i].empty()) continue;
+      if (parts[i].empty())
+        continue;
       c.lattice[i] = ParseFloat(parts[i], "--lattice");
-      if (c.lattice[i] < 0) throw UsageError("--lattice: values must not be negative");
+      if (c.lattice[i] < 0)
+        throw UsageError("--lattice: values must not be negative");
     }
   }
   c.symmetry = m.symmetry;
@@ -191,11 +197,14 @@ void ApplyMaterial(const MaterialOptions& m, ZytCall& c) {
 
   std::vector<std::string> elem, atoms, occup;
   for (const auto& v : m.elem)
-    for (auto& p : SplitList(v)) elem.push_back(p);
+    for (auto& p : SplitList(v))
+      elem.push_back(p);
   for (const auto& v : m.atoms)
-    for (auto& p : SplitList(v)) atoms.push_back(p);
+    for (auto& p : SplitList(v))
+      atoms.push_back(p);
   for (const auto& v : m.occup)
-    for (auto& p : SplitList(v)) occup.push_back(p);
+    for (auto& p : SplitList(v))
+      occup.push_back(p);
   const std::size_t n = std::max({elem.size(), atoms.size(), occup.size()});
   if (n > static_cast<std::size_t>(kMaxComp))
     throw UsageError("at most " + std::to_string(kMaxComp) + " components");
@@ -208,11 +217,13 @@ void ApplyMaterial(const MaterialOptions& m, ZytCall& c) {
     PutElem(c, static_cast<int>(i), elem[i]);
   }
   for (std::size_t i = 0; i < atoms.size(); ++i)
-    if (!atoms[i].empty()) c.atoms[i] = ToInt(atoms[i], "--atoms");
+    if (!atoms[i].empty())
+      c.atoms[i] = ToInt(atoms[i], "--atoms");
   for (std::size_t i = 0; i < occup.size(); ++i)
     if (!occup[i].empty()) {
       c.occup[i] = ParseFloat(occup[i], "--occup");
-      if (c.occup[i] < 0) throw UsageError("--occup: values must not be negative");
+      if (c.occup[i] < 0)
+        throw UsageError("--occup: values must not be negative");
     }
 }
 
@@ -231,14 +242,16 @@ void ApplyWave(const WaveOptions& w, ZytCall& c) {
   } else {
     const std::string line = w.line.value_or(kDefaultLine);
     CheckText(line, kLineLen, "--line");
-    if (line.find_first_not_of(' ') == std::string::npos) throw UsageError("--line: empty name");
+    if (line.find_first_not_of(' ') == std::string::npos)
+      throw UsageError("--line: empty name");
     PutText(c.line, line);
   }
   if ((w.wave || w.energy) && !(c.wave > 0))
     throw UsageError("the wavelength must be a positive number");
   if (w.wave || w.energy) {
     const std::string why = EnergyRefusal(w.energy ? *w.energy : EnergyFromWave(*w.wave));
-    if (!why.empty()) throw UsageError((w.energy ? "--energy: " : "--wave: ") + why);
+    if (!why.empty())
+      throw UsageError((w.energy ? "--energy: " : "--wave: ") + why);
   }
 }
 

@@ -15,12 +15,12 @@ using NameSource = std::function<std::vector<std::string>(const std::string& fil
 
 // The reason of a failed request, or "" when the failure is not one of the
 // common ones: unknown material (with the close names of coord.zyt and the
-// atom list), unknown line (close names of wave.zyt), formula without density.
+// atom list), unknown line (close names of wave.zyt), formula without density,
+// and any failure the library gave no message lines for.
 std::string FailureReason(const ZytCall& failed, const NameSource& names);
 
 // Up to five names close to `asked`, closest first. Case is ignored, and
 // with `drop_dash` so are dashes ("cu-ka1" and "CuKa1" find "Cu-Ka1").
-std::vector<std::string> CloseNames(const std::string& asked, const std::vector<std::string>& names,
-                                    bool drop_dash);
+std::vector<std::string> CloseNames(const std::string& asked, const std::vector<std::string>& names, bool drop_dash);
 
 }  // namespace zytcli

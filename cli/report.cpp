@@ -58,10 +58,12 @@ void ReflexText(std::string& out, const CalcResult& res, const ReflexRow& row) {
   const auto d = DSpacing(c.lattice, row.hkl);
   Row(out, "d-spacing", d ? Fmt("%.6g Angstrom", *d) : std::string("-"));
   auto phase = [&](float p) {
-    if (forbidden) return std::string();
+    if (forbidden)
+      return std::string();
     std::string s = Fmt("  % .5f", PhaseOverPi(p));
     // A phase that rounds to zero prints as 0, never -0.
-    if (s == "  -0.00000") s = "   0.00000";
+    if (s == "  -0.00000")
+      s = "   0.00000";
     return s;
   };
   Row(out, "|xrh|, phase/pi", Sci(r.xrh) + phase(r.xrh_phase));
@@ -74,11 +76,11 @@ void ReflexText(std::string& out, const CalcResult& res, const ReflexRow& row) {
   const auto ratio = XihOverXrh(r);
   Row(out, "|xih/xrh|", ratio ? Fmt("%.6g", *ratio) : std::string("-"));
   const auto dyn = DeriveDynamical(r, c.xr0, c.wave, res.energy, res.host.asym);
-  if (!dyn) return;
+  if (!dyn)
+    return;
   if (res.host.asym != 0)
     Row(out, "asymmetry b", Fmt("%.6g (alpha %.6g degrees)", dyn->b, res.host.asym));
-  for (const auto& [label, p] : {std::pair{"Darwin width sigma", dyn->sigma},
-                                 std::pair{"Darwin width pi", dyn->pi}})
+  for (const auto& [label, p] : {std::pair{"Darwin width sigma", dyn->sigma}, std::pair{"Darwin width pi", dyn->pi}})
     Row(out, label, p.darwin_width ? Angle(*p.darwin_width) : std::string("-"));
   Row(out, "refraction shift", Angle(dyn->refraction_shift));
   Row(out, "corrected angle", Fmt("%.6f degrees", dyn->corrected_angle));
@@ -146,19 +148,22 @@ nlohmann::json ReflexJson(const CalcResult& res, const ReflexRow& row) {
 std::string FloatText(float v) {
   char buf[64];
   auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  if (ec != std::errc()) return "nan";
+  if (ec != std::errc())
+    return "nan";
   return std::string(buf, p);
 }
 
 nlohmann::json FloatJson(float v) {
-  if (!std::isfinite(v)) return nullptr;
+  if (!std::isfinite(v))
+    return nullptr;
   // Via the float's shortest text: 1.5127e-05, not 1.5127000427246094e-05.
   return std::stod(FloatText(v));
 }
 
 std::string HklText(const Miller& m, int symmetry, const char* sep) {
   std::string s = std::to_string(m.h) + sep + std::to_string(m.k) + sep;
-  if (symmetry == 2) s += std::to_string(-(m.h + m.k)) + sep;
+  if (symmetry == 2)
+    s += std::to_string(-(m.h + m.k)) + sep;
   return s + std::to_string(m.l);
 }
 
@@ -171,29 +176,29 @@ std::string ReportText(const CalcResult& res) {
 
   out += "Material\n";
   Row(out, "code", GetText(c.code));
-  Row(out, "symmetry", SymmetryName(c.symmetry).empty()
-                           ? std::to_string(c.symmetry)
-                           : SymmetryName(c.symmetry) + " (" + std::to_string(c.symmetry) + ")");
+  Row(out, "symmetry",
+      SymmetryName(c.symmetry).empty() ? std::to_string(c.symmetry)
+                                       : SymmetryName(c.symmetry) + " (" + std::to_string(c.symmetry) + ")");
   std::string comp;
   for (int i = 0; i < c.ncomp && i < kMaxComp; ++i) {
-    if (!comp.empty()) comp += ", ";
+    if (!comp.empty())
+      comp += ", ";
     comp += ElemName(c, i) + " x" + std::to_string(c.atoms[static_cast<std::size_t>(i)]);
     float q = c.occup[static_cast<std::size_t>(i)];
-    if (q != 1.0f) comp += " (occupation " + FloatText(q) + ")";
+    if (q != 1.0f)
+      comp += " (occupation " + FloatText(q) + ")";
   }
   Row(out, amorphous ? "formula unit" : "atoms per cell", comp.empty() ? "-" : comp);
   if (!amorphous) {
-    Row(out, "lattice a, b, c",
-        Fmt("%.6g  %.6g  %.6g Angstrom", c.lattice[0], c.lattice[1], c.lattice[2]));
-    Row(out, "alpha, beta, gamma",
-        Fmt("%.6g  %.6g  %.6g degrees", c.lattice[3], c.lattice[4], c.lattice[5]));
+    Row(out, "lattice a, b, c", Fmt("%.6g  %.6g  %.6g Angstrom", c.lattice[0], c.lattice[1], c.lattice[2]));
+    Row(out, "alpha, beta, gamma", Fmt("%.6g  %.6g  %.6g degrees", c.lattice[3], c.lattice[4], c.lattice[5]));
   }
   Row(out, "density", Fmt("%.6g g/cm^3", c.rho));
-  if (c.poisson != 0) Row(out, "Poisson ratio", Fmt("%.6g", c.poisson));
+  if (c.poisson != 0)
+    Row(out, "Poisson ratio", Fmt("%.6g", c.poisson));
 
   out += "X-rays\n";
-  Row(out, "wavelength",
-      Fmt("%.7g Angstrom", c.wave) + (line.empty() ? "" : " (" + line + ")"));
+  Row(out, "wavelength", Fmt("%.7g Angstrom", c.wave) + (line.empty() ? "" : " (" + line + ")"));
   // An energy the user gave is echoed as given, not as the float it became.
   Row(out, "energy", res.host.energy ? Fmt("%.15g keV", *res.host.energy) : Fmt("%.6g keV", res.energy));
   if (c.edge_e > 0)
@@ -204,14 +209,14 @@ std::string ReportText(const CalcResult& res) {
   Row(out, "xi0", Sci(c.xi0));
   Row(out, "delta = -xr0/2", Sci(z.delta));
   Row(out, "beta = xi0/2", Sci(z.beta));
-  Row(out, "critical angle", z.critical_angle ? Fmt("%.6g mrad (%.6g degrees)",
-                                                    *z.critical_angle * 1e3,
-                                                    *z.critical_angle * kDeg)
-                                              : std::string("-"));
+  Row(out, "critical angle",
+      z.critical_angle ? Fmt("%.6g mrad (%.6g degrees)", *z.critical_angle * 1e3, *z.critical_angle * kDeg)
+                       : std::string("-"));
   Row(out, "photoabsorption length",
       z.absorption_length ? Fmt("%.6g um", *z.absorption_length * 1e-4) : std::string("-"));
 
-  for (const ReflexRow& row : res.rows) ReflexText(out, res, row);
+  for (const ReflexRow& row : res.rows)
+    ReflexText(out, res, row);
   return out;
 }
 
@@ -222,12 +227,11 @@ nlohmann::json ReportJson(const CalcResult& res) {
   json comps = json::array();
   for (int i = 0; i < c.ncomp && i < kMaxComp; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    comps.push_back({{"element", ElemName(c, i)},
-                     {"atoms", c.atoms[k]},
-                     {"occupation", FloatJson(c.occup[k])}});
+    comps.push_back({{"element", ElemName(c, i)}, {"atoms", c.atoms[k]}, {"occupation", FloatJson(c.occup[k])}});
   }
   json lattice = json::array();
-  for (float v : c.lattice) lattice.push_back(FloatJson(v));
+  for (float v : c.lattice)
+    lattice.push_back(FloatJson(v));
   json j = {
       {"code", GetText(c.code)},
       {"symmetry", c.symmetry},
@@ -247,12 +251,12 @@ nlohmann::json ReportJson(const CalcResult& res) {
       {"delta", z.delta},
       {"beta", z.beta},
       {"critical_angle_rad", z.critical_angle ? json(*z.critical_angle) : json(nullptr)},
-      {"photoabsorption_length_um",
-       z.absorption_length ? json(*z.absorption_length * 1e-4) : json(nullptr)},
+      {"photoabsorption_length_um", z.absorption_length ? json(*z.absorption_length * 1e-4) : json(nullptr)},
       {"asymmetry_angle", res.host.asym},
   };
   json refl = json::array();
-  for (const ReflexRow& row : res.rows) refl.push_back(ReflexJson(res, row));
+  for (const ReflexRow& row : res.rows)
+    refl.push_back(ReflexJson(res, row));
   j["reflections"] = refl;
   j["messages"] = res.messages;
   j["warnings"] = res.warnings;
@@ -261,9 +265,9 @@ nlohmann::json ReportJson(const CalcResult& res) {
 
 nlohmann::json ResultJson(const CalcResult& res, bool strict) {
   if (!res.MaterialOk()) {
-    nlohmann::json j = {{"version", ZYT_VERSION_STRING}, {"ierr", res.call.ierr},
-                        {"messages", res.messages}};
-    if (!res.reason.empty()) j["reason"] = res.reason;
+    nlohmann::json j = {{"version", ZYT_VERSION_STRING}, {"ierr", res.call.ierr}, {"messages", res.messages}};
+    if (!res.reason.empty())
+      j["reason"] = res.reason;
     return j;
   }
   nlohmann::json j = ReportJson(res);

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "atomic_file.h"
@@ -23,10 +23,10 @@ namespace zytcli {
 
 namespace {
 
-constexpr int kModeNew = 0;         // new material
-constexpr int kModeNewWave = 3;     // same material, new wavelength
-constexpr int kModeSameWave = 5;    // same material and wavelength
-constexpr int kNoReflection = 5;    // IERR: reflection absent at this wavelength
+constexpr int kModeNew = 0;       // new material
+constexpr int kModeNewWave = 3;   // same material, new wavelength
+constexpr int kModeSameWave = 5;  // same material and wavelength
+constexpr int kNoReflection = 5;  // IERR: reflection absent at this wavelength
 constexpr int kMaxPoints = 1000000;
 
 // Progress on stderr, only for a person watching a run of over a second.
@@ -34,10 +34,12 @@ class Progress {
  public:
   explicit Progress(int total) : total_(total), tty_(isatty(STDERR_FILENO) != 0) {}
   ~Progress() {
-    if (shown_) std::fprintf(stderr, "\r%*s\r", 60, "");
+    if (shown_)
+      std::fprintf(stderr, "\r%*s\r", 60, "");
   }
   void Update(int done) {
-    if (!tty_) return;
+    if (!tty_)
+      return;
     const auto now = Clock::now();
     if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100))
       return;
@@ -73,15 +75,16 @@ std::string Label(const std::string& name, const Miller& m, int symmetry) {
 // not exist at this wavelength, one by one so that the others still come
 // out. `base` has just computed the zero order of this point. A failure
 // other than an absent reflection sets `ierr` and `msg`.
-std::vector<std::optional<ReflexOut>> Reflections(const ZytCall& base, int& ierr,
-                                                  std::vector<std::string>& msg) {
+std::vector<std::optional<ReflexOut>> Reflections(const ZytCall& base, int& ierr, std::vector<std::string>& msg) {
   std::vector<std::optional<ReflexOut>> out(base.hkl.size());
-  if (base.hkl.empty()) return out;
+  if (base.hkl.empty())
+    return out;
   ZytCall all = base;
   all.mode = kModeSameWave;
   Invoke(all);
   if (all.ierr == 0) {
-    for (std::size_t j = 0; j < out.size(); ++j) out[j] = all.reflex[j];
+    for (std::size_t j = 0; j < out.size(); ++j)
+      out[j] = all.reflex[j];
     msg = MessageBlock(all);
     return out;
   }
@@ -150,7 +153,8 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
     return p;
   }
   for (auto* m : {&msg, &rmsg})
-    if (!m->empty()) p.warnings.push_back(std::move(*m));
+    if (!m->empty())
+      p.warnings.push_back(std::move(*m));
   return p;
 }
 
@@ -163,12 +167,14 @@ int RunScan(const ScanOptions& o) {
   const auto hi = by_energy ? o.to : o.wave_to;
   if (!lo || !hi)
     throw UsageError(by_energy ? "--from and --to go together" : "--wave-from and --wave-to go together");
-  if (!(*lo > 0) || !(*hi > 0)) throw UsageError("the scan range must be positive");
+  if (!(*lo > 0) || !(*hi > 0))
+    throw UsageError("the scan range must be positive");
   if (!ScanWavesFit(by_energy, *lo, *hi))
     throw UsageError("the scan range gives wavelengths outside the 32-bit range");
   for (double x : {*lo, *hi}) {
     const std::string why = EnergyRefusal(by_energy ? x : EnergyFromWave(x));
-    if (!why.empty()) throw UsageError("scan: " + why);
+    if (!why.empty())
+      throw UsageError("scan: " + why);
   }
   if (o.points < 1 || o.points > kMaxPoints)
     throw UsageError("--points must lie in 1.." + std::to_string(kMaxPoints));
@@ -178,8 +184,7 @@ int RunScan(const ScanOptions& o) {
 
   // The first point before the output is touched: a scan that cannot start
   // leaves an existing file as it was.
-  std::optional<ScanPoint> pending =
-      ComputeScanPoint(first, 0, ScanAbscissa(*lo, *hi, o.points, 0), by_energy);
+  std::optional<ScanPoint> pending = ComputeScanPoint(first, 0, ScanAbscissa(*lo, *hi, o.points, 0), by_energy);
   if (pending->ierr != 0) {
     PrintFailure(pending->ierr, pending->failure, "scan " + pending->where);
     return kExitFailure;
@@ -232,22 +237,21 @@ int RunScan(const ScanOptions& o) {
     }
     // The energies asked for, not the float round trip of their wavelength;
     // delta and beta are halves of floats, so exact as floats too.
-    *out << ShortestText(kev) << ','
-         << FloatText(c.wave) << ','
-         << FloatText(c.xr0) << ',' << FloatText(c.xi0) << ','
-         << FloatText(static_cast<float>(z.delta)) << ',' << FloatText(static_cast<float>(z.beta))
-         << ',' << FloatText(c.edge_e) << ',' << GetText(c.edge_elem);
+    *out << ShortestText(kev) << ',' << FloatText(c.wave) << ',' << FloatText(c.xr0) << ',' << FloatText(c.xi0) << ','
+         << FloatText(static_cast<float>(z.delta)) << ',' << FloatText(static_cast<float>(z.beta)) << ','
+         << FloatText(c.edge_e) << ',' << GetText(c.edge_elem);
     for (const auto& r : p.reflex) {
       if (!r) {
         *out << ",,,,,,,";
         continue;
       }
-      for (float v : {r->qb, r->xrh, PhaseOverPi(r->xrh_phase), r->xid, PhaseOverPi(r->xid_phase),
-                      r->xiq, PhaseOverPi(r->xiq_phase)})
+      for (float v : {r->qb, r->xrh, PhaseOverPi(r->xrh_phase), r->xid, PhaseOverPi(r->xid_phase), r->xiq,
+                      PhaseOverPi(r->xiq_phase)})
         *out << ',' << FloatText(v);
     }
     *out << '\n';
-    if (!*out) break;  // a full disk: stop at once, reported below
+    if (!*out)
+      break;  // a full disk: stop at once, reported below
     prev = c;
     progress.Update(i + 1);
   }

@@ -16,22 +16,23 @@ ZytCall::ZytCall() {
 }
 
 bool PutText(char* dest, int len, std::string_view value) {
-  if (static_cast<int>(value.size()) > len) return false;
+  if (static_cast<int>(value.size()) > len)
+    return false;
   std::memset(dest, ' ', static_cast<std::size_t>(len));
   std::memcpy(dest, value.data(), value.size());
   return true;
 }
 
 std::string GetText(const char* src, int len) {
-  if (len <= 0 || src[0] == '\0') return {};
+  if (len <= 0 || src[0] == '\0')
+    return {};
   int n = len;
-  while (n > 0 && (src[n - 1] == ' ' || src[n - 1] == '\0')) --n;
+  while (n > 0 && (src[n - 1] == ' ' || src[n - 1] == '\0'))
+    --n;
   return std::string(src, static_cast<std::size_t>(n));
 }
 
-std::string ElemName(const ZytCall& c, int i) {
-  return GetText(c.elem.data() + i * kElemLen, kElemLen);
-}
+std::string ElemName(const ZytCall& c, int i) { return GetText(c.elem.data() + i * kElemLen, kElemLen); }
 
 bool PutElem(ZytCall& c, int i, std::string_view value) {
   return PutText(c.elem.data() + i * kElemLen, kElemLen, value);
@@ -57,11 +58,10 @@ void Invoke(ZytCall& c) {
     pid[j] = r.xid_phase;
     piq[j] = r.xiq_phase;
   }
-  ZYT(&c.wave, c.line.data(), kLineLen, c.code.data(), kCodeLen, &c.rho, c.lattice.data(), &n,
-      ih.data(), ik.data(), il.data(), &c.symmetry, &c.mode, qb.data(), &c.xr0, &c.xi0, xrh.data(),
-      xid.data(), xiq.data(), prh.data(), pid.data(), piq.data(), &c.ncomp, c.elem.data(),
-      kElemLen, c.atoms.data(), c.occup.data(), &c.poisson, &c.edge_e, c.edge_elem.data(),
-      kElemLen, c.msg.data(), kMsgLen, &c.ierr);
+  ZYT(&c.wave, c.line.data(), kLineLen, c.code.data(), kCodeLen, &c.rho, c.lattice.data(), &n, ih.data(), ik.data(),
+      il.data(), &c.symmetry, &c.mode, qb.data(), &c.xr0, &c.xi0, xrh.data(), xid.data(), xiq.data(), prh.data(),
+      pid.data(), piq.data(), &c.ncomp, c.elem.data(), kElemLen, c.atoms.data(), c.occup.data(), &c.poisson, &c.edge_e,
+      c.edge_elem.data(), kElemLen, c.msg.data(), kMsgLen, &c.ierr);
   for (std::size_t j = 0; j < c.hkl.size(); ++j)
     c.reflex[j] = {qb[j], xrh[j], xid[j], xiq[j], prh[j], pid[j], piq[j]};
 }
@@ -71,15 +71,15 @@ std::vector<std::string> MessageBlock(const char* lines, int count, int len) {
   for (int i = 0; i < count; ++i) {
     const char* p = lines + static_cast<std::ptrdiff_t>(i) * len;
     int n = len;
-    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+      --n;
     out.emplace_back(p, static_cast<std::size_t>(n));
   }
-  while (!out.empty() && out.back().empty()) out.pop_back();
+  while (!out.empty() && out.back().empty())
+    out.pop_back();
   return out;
 }
 
-std::vector<std::string> MessageBlock(const ZytCall& c) {
-  return MessageBlock(c.msg.data(), kMsgLines, kMsgLen);
-}
+std::vector<std::string> MessageBlock(const ZytCall& c) { return MessageBlock(c.msg.data(), kMsgLines, kMsgLen); }
 
 }  // namespace zytcli

@@ -3,13 +3,16 @@
 Usage: web_api.py URL ZYT   (the server is already running at URL)
 
 Every answer of POST /api/calc must be the document `zyt calc --json` prints
-for the same inputs, every listing the names of `zyt list`, every scan the
-numbers of `zyt scan`; malformed requests get HTTP 400 with a JSON error.
+for the same inputs, with the database directory cut from its messages (a
+remote client learns no path of the server); every listing the names of
+`zyt list`, every scan the numbers of `zyt scan`; malformed requests get HTTP
+400 with a JSON error.
 A load test runs 2,000 mixed requests from 8 threads and checks each answer.
 """
 import csv
 import io
 import json
+import os
 import socket
 import subprocess
 import sys
@@ -19,6 +22,11 @@ import urllib.error
 import urllib.request
 
 URL, ZYT = sys.argv[1].rstrip("/"), sys.argv[2]
+# The database directory the program uses: files beside it, else the
+# shipped share/zyt beside its bin/.
+DATA_DIR = ZYT.rsplit("/", 1)[0] + "/"
+if not os.path.exists(DATA_DIR + "coord.zyt"):
+    DATA_DIR = os.path.realpath(DATA_DIR + "../share/zyt") + "/"
 failures = []
 
 
@@ -41,6 +49,17 @@ def request(path, body=None, raw=None, content_type="application/json", timeout=
     ctype = headers.get("Content-Type", "")
     text = payload.decode("utf-8", "replace")
     return status, headers, json.loads(text) if ctype.startswith("application/json") else text
+
+
+def hide_dir(doc):
+    """The document with the database directory cut from every text."""
+    if isinstance(doc, str):
+        return doc.replace(DATA_DIR, "")
+    if isinstance(doc, list):
+        return [hide_dir(v) for v in doc]
+    if isinstance(doc, dict):
+        return {k: hide_dir(v) for k, v in doc.items()}
+    return doc
 
 
 def cli(*args):
@@ -116,7 +135,7 @@ CASES = [  # (body, the same request as zyt calc options)
     ({"code": "Si", "lattice": [5.4312], "occup": [0.98], "hkl": ["2,2,0"]},
      ["--code", "Si", "--lattice", "5.4312", "--occup", "0.98", "--hkl", "2,2,0"]),
     ({"code": "Ge", "hkl": ["400", [1, 1, 1]], "wave": 1.2}, ["--code", "Ge", "--hkl", "400", "--hkl", "1,1,1", "--wave", "1.2"]),
-    ({"code": "Si", "mode": -1, "poisson": 0.28}, ["--code", "Si", "--mode", "-1", "--poisson", "0.28"]),
+    ({"code": "Si", "mode": 0, "poisson": 0.28}, ["--code", "Si", "--mode", "0", "--poisson", "0.28"]),
     ({"code": "Cu", "hkl": [[1, 1, 1]], "lattice": [0, None, 0, 90], "mode": 2},
      ["--code", "Cu", "--hkl", "1,1,1", "--lattice", "0,,0,90", "--mode", "2"]),
     ({"code": amorphous[0], "hkl": [[1, 1, 1]]}, ["--code", amorphous[0], "--hkl", "1,1,1"]),
@@ -137,13 +156,15 @@ CASES = [  # (body, the same request as zyt calc options)
 EXPECTED = []
 for body, args in CASES:
     rc, out = cli("calc", "--json", *args)
-    want = json.loads(out)
+    want = hide_dir(json.loads(out))
     EXPECTED.append(want)
     status, _, got = request("/api/calc", body)
     if status != 200 or got != want:
         fail(f"calc {body}: HTTP {status}, {json.dumps(got)[:300]}\n  CLI: {json.dumps(want)[:300]}")
     if (rc == 0) != (want["ierr"] == 0):
         fail(f"calc {args}: exit status {rc} with ierr {want['ierr']}")
+if not any(DATA_DIR in json.dumps(json.loads(cli("calc", "--json", *a)[1])) for _, a in CASES):
+    fail("no calc case names a database path, so none shows that it is hidden")
 if not any(w["ierr"] < 0 for w in EXPECTED) or not any(w["ierr"] > 0 for w in EXPECTED):
     fail("the calc cases lack an incomplete or a failed request")
 
@@ -179,6 +200,8 @@ BAD_CALC = [  # bodies that never reach the library
     (None, {"lattice": [-5.4]}),
     (None, {"symmetry": 9}),
     (None, {"symmetry": -1}),
+    (None, {"mode": -1}),
+    (None, {"code": "Ge", "mode": -1}),
     (None, {"mode": 3}),
     (None, {"mode": 5}),
     (None, {"mode": 6}),
@@ -194,14 +217,13 @@ for raw, body in BAD_CALC:
     if status != 400 or not isinstance(got, dict) or not got.get("error"):
         fail(f"calc {raw or body}: HTTP {status} {got}")
 status, _, got = request("/api/calc", {"code": "Si"}, content_type="text/plain")
-if status != 400:
+if status != 415:
     fail(f"calc as text/plain: {status}")
-# Oversize bodies: just over our bound, and far over it.
-for size in (64 * 1024 + 1, 1024 * 1024):
-    raw = b'{"code": "Si"' + b" " * size + b"}"
-    status, _, got = request("/api/calc", raw=raw)
-    if status != 400 or "error" not in got:
-        fail(f"calc with a {len(raw)}-byte body: {status} {got}")
+# An oversize body (web_attack.py tries more).
+raw = b'{"code": "Si"' + b" " * (64 * 1024 + 1) + b"}"
+status, _, got = request("/api/calc", raw=raw)
+if status != 413 or "error" not in got:
+    fail(f"calc with a {len(raw)}-byte body: {status} {got}")
 
 # --- scans: the numbers of `zyt scan` -------------------------------------
 def csv_rows(args):

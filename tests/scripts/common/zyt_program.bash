@@ -41,7 +41,7 @@ enter_work_dir() {
 # without the web server.
 skip_without_server() {
   if "$ZYT" serve --port -1 2>&1 | grep -q "built without the web server"; then
-    skip "zyt was built without cpp-httplib"
+    skip "zyt was built without libmicrohttpd"
   fi
 }
 

@@ -1,15 +1,15 @@
-#include "serve_api.h"
+#include "http_api.h"
 
 #include <mutex>
 
 #include "calc_request.h"
 #include "derived.h"
+#include "http_input.h"
+#include "http_scan.h"
 #include "list.h"
 #include "options.h"
 #include "reasons.h"
 #include "report.h"
-#include "serve_input.h"
-#include "serve_scan.h"
 #include "zyt.h"
 #include "zyt_call.h"
 
@@ -31,10 +31,14 @@ ListResult List(const ListRequest& r) {
 }
 
 nlohmann::json ListJson(const ListRequest& q, const ListResult& r) {
-  nlohmann::json j = {{"version", ZYT_VERSION_STRING}, {"file", q.file}, {"ierr", r.ierr},
-                      {"names", r.names}, {"messages", r.messages}};
+  nlohmann::json j = {{"version", ZYT_VERSION_STRING},
+                      {"file", q.file},
+                      {"ierr", r.ierr},
+                      {"names", r.names},
+                      {"messages", r.messages}};
   // The materials' listing carries the names of their symmetry codes, so the page need not restate them.
-  if (q.file == "coord") j["symmetry_names"] = SymmetryNames();
+  if (q.file == "coord")
+    j["symmetry_names"] = SymmetryNames();
   return j;
 }
 
@@ -59,9 +63,7 @@ ApiReply ApiCalc(const std::string& body) {
     res = ComputeRequest(c, host);
   }
   if (!res.MaterialOk())
-    res.reason = FailureReason(res.call, [](const std::string& file) {
-      return List({file, 0, 0, 0}).names;
-    });
+    res.reason = FailureReason(res.call, [](const std::string& file) { return List({file, 0, 0, 0}).names; });
   // A failure of the request itself is an answer too: its code and lines.
   return {200, ResultJson(res)};
 }

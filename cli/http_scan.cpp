@@ -1,4 +1,4 @@
-#include "serve_scan.h"
+#include "http_scan.h"
 
 #include "derived.h"
 #include "dynamical.h"
@@ -32,11 +32,14 @@ ScanSeries ComputeScan(const ScanRequest& r) {
     }
     for (auto& m : p.warnings) {
       bool seen = false;
-      for (const auto& w : s.warnings) seen = seen || w.lines == m;
-      if (!seen) s.warnings.push_back({p.where, std::move(m)});
+      for (const auto& w : s.warnings)
+        seen = seen || w.lines == m;
+      if (!seen)
+        s.warnings.push_back({p.where, std::move(m)});
     }
     const ZytCall& c = p.call;
-    if (i == 0) s.material = c;
+    if (i == 0)
+      s.material = c;
     const double kev = r.by_energy ? x : EnergyFromWave(c.wave);
     if (const auto w = BandWarning(kev); w && !band_warned) {
       band_warned = true;
@@ -56,10 +59,11 @@ ScanSeries ComputeScan(const ScanRequest& r) {
 
 nlohmann::json ScanJson(const ScanSeries& s) {
   using nlohmann::json;
-  if (s.ierr != 0) return {{"ierr", s.ierr}, {"messages", s.messages}, {"at", s.failed_at}};
+  if (s.ierr != 0)
+    return {{"ierr", s.ierr}, {"messages", s.messages}, {"at", s.failed_at}};
   const ZytCall& m = s.material;
-  json energy = json::array(), wave = json::array(), xr0 = json::array(), xi0 = json::array(),
-       delta = json::array(), beta = json::array(), edge = json::array();
+  json energy = json::array(), wave = json::array(), xr0 = json::array(), xi0 = json::array(), delta = json::array(),
+       beta = json::array(), edge = json::array();
   for (std::size_t i = 0; i < s.wave.size(); ++i) {
     // As the CSV of `zyt scan` has them: the float of each derived value.
     energy.push_back(s.energy[i]);
@@ -73,9 +77,9 @@ nlohmann::json ScanJson(const ScanSeries& s) {
   json refl = json::array();
   for (std::size_t j = 0; j < m.hkl.size(); ++j) {
     json cols = {{"hkl", {m.hkl[j].h, m.hkl[j].k, m.hkl[j].l}}};
-    const char* names[] = {"bragg_angle", "xrh_mod", "xrh_phase", "xid_mod",
-                           "xid_phase",   "xiq_mod", "xiq_phase"};
-    for (const char* name : names) cols[name] = json::array();
+    const char* names[] = {"bragg_angle", "xrh_mod", "xrh_phase", "xid_mod", "xid_phase", "xiq_mod", "xiq_phase"};
+    for (const char* name : names)
+      cols[name] = json::array();
     cols["darwin_width_sigma_urad"] = json::array();
     cols["darwin_width_pi_urad"] = json::array();
     for (std::size_t i = 0; i < s.reflex.size(); ++i) {
@@ -84,16 +88,21 @@ nlohmann::json ScanJson(const ScanSeries& s) {
       for (const auto& [name, p] : {std::pair{"darwin_width_sigma_urad", dyn ? dyn->sigma.darwin_width : std::nullopt},
                                     std::pair{"darwin_width_pi_urad", dyn ? dyn->pi.darwin_width : std::nullopt}})
         cols[name].push_back(p ? json(*p * 1e6) : json(nullptr));
-      const float v[] = {r ? r->qb : 0,  r ? r->xrh : 0, r ? PhaseOverPi(r->xrh_phase) : 0,
-                         r ? r->xid : 0, r ? PhaseOverPi(r->xid_phase) : 0,
-                         r ? r->xiq : 0, r ? PhaseOverPi(r->xiq_phase) : 0};
+      const float v[] = {r ? r->qb : 0,
+                         r ? r->xrh : 0,
+                         r ? PhaseOverPi(r->xrh_phase) : 0,
+                         r ? r->xid : 0,
+                         r ? PhaseOverPi(r->xid_phase) : 0,
+                         r ? r->xiq : 0,
+                         r ? PhaseOverPi(r->xiq_phase) : 0};
       for (std::size_t k = 0; k < std::size(names); ++k)
         cols[names[k]].push_back(r ? FloatJson(v[k]) : json(nullptr));
     }
     refl.push_back(std::move(cols));
   }
   json warnings = json::array();
-  for (const auto& w : s.warnings) warnings.push_back({{"at", w.where}, {"lines", w.lines}});
+  for (const auto& w : s.warnings)
+    warnings.push_back({{"at", w.where}, {"lines", w.lines}});
   return {{"ierr", 0},
           {"messages", json::array()},
           {"code", GetText(m.code)},

@@ -33,8 +33,8 @@ ZytCall CalcRequestFromJson(const nlohmann::json& body);
 HostInputs HostInputsFromJson(const nlohmann::json& body);
 
 struct ScanRequest {
-  ZytCall first;           // the material and its reflections
-  bool by_energy = true;   // from/to in keV, else wave_from/wave_to in Angstrom
+  ZytCall first;          // the material and its reflections
+  bool by_energy = true;  // from/to in keV, else wave_from/wave_to in Angstrom
   double lo = 0, hi = 0;
   int points = kDefaultScanPoints;
   double asym = 0;  // degrees, for the Darwin width along the scan

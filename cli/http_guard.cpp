@@ -1,0 +1,53 @@
+#include "http_guard.h"
+
+#include <sys/stat.h>
+
+namespace zytcli {
+
+namespace {
+
+constexpr const char* kFiles[] = {"coord.zyt", "atom.zyt", "wave.zyt", "group.zyt"};
+
+FileIdentity Identify(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0)
+    return {};
+  return {true,
+          static_cast<unsigned long long>(st.st_dev),
+          static_cast<unsigned long long>(st.st_ino),
+          static_cast<unsigned long long>(st.st_size),
+          static_cast<long long>(st.st_mtim.tv_sec),
+          static_cast<long long>(st.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+DatabaseIdentity TakeDatabaseIdentity(const std::string& dir) {
+  DatabaseIdentity id;
+  id.dir = dir;
+  for (std::size_t i = 0; i < id.files.size(); ++i)
+    id.files[i] = Identify(dir + kFiles[i]);
+  return id;
+}
+
+bool DatabasesUnchanged(const DatabaseIdentity& id) {
+  for (std::size_t i = 0; i < id.files.size(); ++i)
+    if (!(Identify(id.dir + kFiles[i]) == id.files[i]))
+      return false;
+  return true;
+}
+
+void HideDirectory(nlohmann::json& j, const std::string& dir) {
+  if (dir.empty())
+    return;
+  if (j.is_string()) {
+    std::string& s = j.get_ref<std::string&>();
+    for (std::size_t at = s.find(dir); at != std::string::npos; at = s.find(dir, at))
+      s.erase(at, dir.size());
+  } else if (j.is_structured()) {
+    for (auto& v : j)
+      HideDirectory(v, dir);
+  }
+}
+
+}  // namespace zytcli

@@ -1,0 +1,509 @@
+#include "http_worker.h"
+
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <thread>
+
+#include "http_api.h"
+#include "web_assets.h"
+
+namespace zytcli {
+
+std::int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+namespace {
+
+// Request bodies are a few hundred bytes, headers a few hundred more.
+constexpr std::size_t kMaxBody = 64 * 1024;
+constexpr std::size_t kMaxHeaders = 64 * 1024;
+// The daemon's per-connection pool holds the headers and the reply's header
+// lines; a little above the header bound, so that our own check answers.
+constexpr std::size_t kConnectionMemory = kMaxHeaders + 16 * 1024;
+constexpr std::int64_t kSecond = 1'000'000'000;
+
+std::int64_t Ns(double seconds) { return static_cast<std::int64_t>(seconds * 1e9); }
+
+std::string Dump(const nlohmann::json& j) {
+  // Message lines may hold 8-bit text that is not UTF-8.
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
+  return s;
+}
+
+struct HttpReply {
+  int status = 200;
+  std::string body;
+  const char* type = "application/json; charset=utf-8";
+  const unsigned char* data = nullptr;  // a page file, served in place
+  std::size_t size = 0;
+  const char* allow = nullptr;
+  bool close = false;
+};
+
+HttpReply JsonReply(int status, const nlohmann::json& body, bool close = false) {
+  HttpReply r;
+  r.status = status;
+  r.body = Dump(body);
+  r.close = close;
+  return r;
+}
+
+HttpReply ErrorReply(int status, const std::string& what, bool close = false) {
+  return JsonReply(status, {{"error", what}}, close);
+}
+
+// One connection: since when it waits for a whole request, and whether it
+// has one. A connection that is too slow is shut down from the main thread.
+struct ConnectionState {
+  int fd = -1;
+  std::int64_t ready_ns = 0;
+  bool receiving = true;
+};
+
+enum class Route { kAsset, kList, kCalc, kScan };
+
+struct RequestState {
+  Route route = Route::kAsset;
+  const zytweb::Asset* asset = nullptr;
+  std::string body;
+  bool too_large = false;
+  bool timed_out = false;
+};
+
+struct Job {
+  std::function<ApiReply()> run;
+  HttpReply reply;
+  bool done = false;
+};
+
+struct Worker {
+  const WorkerConfig* config = nullptr;
+  MHD_Daemon* daemon = nullptr;
+
+  std::mutex connections_lock;
+  std::set<ConnectionState*> connections;
+
+  // The computing thread takes one job at a time: the daemon's thread waits
+  // for each, so a busy worker accepts no new connections.
+  std::mutex job_lock;
+  std::condition_variable job_posted, job_done;
+  std::shared_ptr<Job> pending;
+
+  std::atomic<int> in_flight{0};
+  std::atomic<bool> wedged{false};  // a computation missed its deadline
+  std::atomic<bool> wedged_answered{false};
+  std::atomic<std::int64_t> wedged_since{0};
+  std::atomic<bool> quiesced{false};
+  // While the daemon's thread waits for a computation it reads nothing:
+  // that time is not the clients' to answer for.
+  std::atomic<bool> computing{false};
+};
+
+Worker worker;
+
+// The daemon's own inactivity timeout, in whole seconds. It also runs while
+// the daemon's thread waits for a computation and reads nothing, so it has
+// the deadline on top; waiting for a request is timed by CutSlowConnections.
+unsigned IdleSeconds() {
+  const ServeOptions& o = worker.config->options;
+  return static_cast<unsigned>(std::ceil(std::max(1.0, o.idle_timeout + o.deadline)));
+}
+
+// Takes the worker off the listening socket, once.
+void StopAccepting() {
+  if (!worker.quiesced.exchange(true))
+    MHD_quiesce_daemon(worker.daemon);
+}
+
+HttpReply FromApi(ApiReply a) {
+  HideDirectory(a.body, worker.config->databases.dir);
+  return JsonReply(a.status, a.body);
+}
+
+// The answer is written out here too: a scan's is megabytes, and the
+// daemon's thread must not spend that time away from its connections.
+void ComputeLoop() {
+  for (;;) {
+    std::shared_ptr<Job> job;
+    {
+      std::unique_lock<std::mutex> hold(worker.job_lock);
+      worker.job_posted.wait(hold, [] { return worker.pending != nullptr; });
+      job = std::move(worker.pending);
+    }
+    worker.config->slot->busy_since_ns = SteadyNs();
+    HttpReply reply;
+    try {
+      reply = FromApi(job->run());
+    } catch (const std::exception&) {
+      reply = ErrorReply(500, "internal error");
+    }
+    worker.config->slot->busy_since_ns = 0;
+    {
+      std::lock_guard<std::mutex> hold(worker.job_lock);
+      job->reply = std::move(reply);
+      job->done = true;
+    }
+    worker.job_done.notify_all();
+  }
+}
+
+// Runs the job on the computing thread; nothing once the deadline passed.
+std::optional<HttpReply> Compute(std::function<ApiReply()> run) {
+  auto job = std::make_shared<Job>();
+  job->run = std::move(run);
+  const std::int64_t start = SteadyNs();
+  worker.computing = true;
+  bool done = false;
+  {
+    std::unique_lock<std::mutex> hold(worker.job_lock);
+    worker.pending = job;
+    worker.job_posted.notify_one();
+    const auto limit = std::chrono::nanoseconds(Ns(worker.config->options.deadline));
+    done = worker.job_done.wait_for(hold, limit, [&] { return job->done; });
+  }
+  {
+    // The other connections' request timeouts resume where they stopped.
+    const std::int64_t waited = SteadyNs() - start;
+    std::lock_guard<std::mutex> hold(worker.connections_lock);
+    for (ConnectionState* s : worker.connections)
+      if (s->receiving)
+        s->ready_ns += waited;
+    worker.computing = false;
+  }
+  if (!done)
+    return std::nullopt;
+  std::lock_guard<std::mutex> hold(worker.job_lock);
+  return std::move(job->reply);
+}
+
+const zytweb::Asset* FindAsset(std::string_view url) {
+  if (url == "/")
+    url = "/index.html";
+  for (const zytweb::Asset& a : zytweb::kAssets)
+    if (url == a.path)
+      return &a;
+  return nullptr;
+}
+
+const char* Header(MHD_Connection* c, const char* name) {
+  return MHD_lookup_connection_value(c, MHD_HEADER_KIND, name);
+}
+
+MHD_Result AddSize(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  auto* total = static_cast<std::size_t*>(cls);
+  *total += std::strlen(key) + (value ? std::strlen(value) : 0) + 4;
+  return MHD_YES;
+}
+
+MHD_Result AddParam(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  static_cast<std::multimap<std::string, std::string>*>(cls)->emplace(key, value ? value : "");
+  return MHD_YES;
+}
+
+bool HostAllowed(MHD_Connection* c) {
+  const auto& hosts = worker.config->hosts;
+  if (hosts.empty())
+    return true;
+  const char* host = Header(c, MHD_HTTP_HEADER_HOST);
+  if (!host)
+    return false;
+  for (const std::string& h : hosts)
+    if (SameText(host, h))
+      return true;
+  return false;
+}
+
+bool IsJson(const char* type) {
+  if (!type)
+    return false;
+  std::string_view t(type);
+  t = Trim(t.substr(0, t.find(';')));
+  return SameText(t, "application/json");
+}
+
+// Everything that can be judged from the request line and the headers.
+std::optional<HttpReply> CheckHead(MHD_Connection* c, std::string_view url, std::string_view method, RequestState& r) {
+  const bool get = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
+  const char* allow = "GET, HEAD";
+  if (url == "/api/list") {
+    r.route = Route::kList;
+  } else if (url == "/api/calc" || url == "/api/scan") {
+    r.route = url == "/api/calc" ? Route::kCalc : Route::kScan;
+    allow = "POST";
+  } else if ((r.asset = FindAsset(url)) == nullptr) {
+    return ErrorReply(MHD_HTTP_NOT_FOUND, "no such resource");
+  }
+  const bool post_route = r.route == Route::kCalc || r.route == Route::kScan;
+  if (post_route ? method != MHD_HTTP_METHOD_POST : !get) {
+    HttpReply e = ErrorReply(MHD_HTTP_METHOD_NOT_ALLOWED,
+                             std::string(method.substr(0, 20)) + " is not allowed here; use " + allow);
+    e.allow = allow;
+    return e;
+  }
+  std::size_t header_bytes = 0;
+  MHD_get_connection_values(c, MHD_HEADER_KIND, AddSize, &header_bytes);
+  if (header_bytes > kMaxHeaders)
+    return ErrorReply(MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "the headers are too large", true);
+  // A page elsewhere may reach a loopback server through a name of its own.
+  if (!HostAllowed(c))
+    return ErrorReply(MHD_HTTP_MISDIRECTED_REQUEST, "the Host header does not name this server", true);
+  if (!post_route)
+    return std::nullopt;
+  if (const char* enc = Header(c, MHD_HTTP_HEADER_CONTENT_ENCODING); enc && !SameText(Trim(enc), "identity"))
+    return ErrorReply(MHD_HTTP_UNSUPPORTED_MEDIA_TYPE, "compressed bodies are not accepted", true);
+  if (!IsJson(Header(c, MHD_HTTP_HEADER_CONTENT_TYPE)))
+    return ErrorReply(MHD_HTTP_UNSUPPORTED_MEDIA_TYPE, "the body must be application/json", true);
+  if (const char* len = Header(c, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(len, &end, 10);
+    if (end == len || n > kMaxBody)
+      return ErrorReply(MHD_HTTP_CONTENT_TOO_LARGE, "the body is larger than " + std::to_string(kMaxBody) + " bytes",
+                        true);
+  }
+  return std::nullopt;
+}
+
+HttpReply Answer(MHD_Connection* c, RequestState& r) {
+  if (r.route == Route::kAsset) {
+    HttpReply p;
+    p.data = r.asset->data;
+    p.size = r.asset->size;
+    p.type = r.asset->type;
+    return p;
+  }
+  if (worker.wedged)
+    return ErrorReply(MHD_HTTP_SERVICE_UNAVAILABLE, "this worker is being restarted; try again", true);
+  if (!DatabasesUnchanged(worker.config->databases))
+    return ErrorReply(MHD_HTTP_SERVICE_UNAVAILABLE, "database files changed; restart the server");
+  std::function<ApiReply()> run;
+  if (r.route == Route::kList) {
+    std::multimap<std::string, std::string> params;
+    MHD_get_connection_values(c, MHD_GET_ARGUMENT_KIND, AddParam, &params);
+    run = [params] { return ApiList(params); };
+  } else if (r.route == Route::kCalc) {
+    run = [body = std::move(r.body)] { return ApiCalc(body); };
+  } else {
+    run = [body = std::move(r.body)] { return ApiScan(body); };
+  }
+  if (std::optional<HttpReply> a = Compute(std::move(run)))
+    return std::move(*a);
+  // The library is stuck inside this process: answer, then let the
+  // supervisor start a fresh worker.
+  r.timed_out = true;
+  worker.wedged_since = SteadyNs();
+  worker.wedged = true;
+  StopAccepting();
+  char what[96];
+  std::snprintf(what, sizeof what, "the request took longer than %g s and was stopped",
+                worker.config->options.deadline);
+  return ErrorReply(MHD_HTTP_SERVICE_UNAVAILABLE, what, true);
+}
+
+MHD_Result Queue(MHD_Connection* c, const HttpReply& r) {
+  MHD_Response* res =
+      r.data ? MHD_create_response_from_buffer(r.size, const_cast<unsigned char*>(r.data), MHD_RESPMEM_PERSISTENT)
+             : MHD_create_response_from_buffer(r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_MUST_COPY);
+  if (!res)
+    return MHD_NO;
+  MHD_add_response_header(res, MHD_HTTP_HEADER_CONTENT_TYPE, r.type);
+  MHD_add_response_header(res, MHD_HTTP_HEADER_CACHE_CONTROL, r.data ? "no-cache" : "no-store");
+  MHD_add_response_header(res, "X-Content-Type-Options", "nosniff");
+  MHD_add_response_header(res, "Referrer-Policy", "no-referrer");
+  MHD_add_response_header(res, "Content-Security-Policy",
+                          "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; "
+                          "form-action 'self'");
+  if (r.allow)
+    MHD_add_response_header(res, MHD_HTTP_HEADER_ALLOW, r.allow);
+  if (r.close)
+    MHD_add_response_header(res, MHD_HTTP_HEADER_CONNECTION, "close");
+  const MHD_Result ok = MHD_queue_response(c, static_cast<unsigned>(r.status), res);
+  MHD_destroy_response(res);
+  return ok;
+}
+
+ConnectionState* StateOf(MHD_Connection* c) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
+}
+
+void SetReceiving(MHD_Connection* c, bool receiving) {
+  std::lock_guard<std::mutex> hold(worker.connections_lock);
+  if (ConnectionState* s = StateOf(c)) {
+    s->receiving = receiving;
+    if (receiving)
+      s->ready_ns = SteadyNs();
+  }
+}
+
+MHD_Result OnRequest(void*, MHD_Connection* c, const char* url, const char* method, const char*, const char* upload,
+                     std::size_t* upload_size, void** context) {
+  auto* r = static_cast<RequestState*>(*context);
+  if (!r) {
+    r = new RequestState;
+    *context = r;
+    ++worker.in_flight;
+    if (std::optional<HttpReply> refused = CheckHead(c, url, method, *r)) {
+      SetReceiving(c, false);
+      return Queue(c, *refused);
+    }
+    return MHD_YES;
+  }
+  if (*upload_size != 0) {
+    // A chunked body has no length up front: keep reading, keep nothing.
+    if (r->body.size() + *upload_size > kMaxBody)
+      r->too_large = true;
+    else
+      r->body.append(upload, *upload_size);
+    *upload_size = 0;
+    return MHD_YES;
+  }
+  SetReceiving(c, false);
+  if (r->too_large)
+    return Queue(c, ErrorReply(MHD_HTTP_CONTENT_TOO_LARGE,
+                               "the body is larger than " + std::to_string(kMaxBody) + " bytes", true));
+  return Queue(c, Answer(c, *r));
+}
+
+void OnCompleted(void*, MHD_Connection* c, void** context, MHD_RequestTerminationCode) {
+  auto* r = static_cast<RequestState*>(*context);
+  if (!r)
+    return;
+  if (r->timed_out)
+    worker.wedged_answered = true;
+  delete r;
+  *context = nullptr;
+  --worker.in_flight;
+  SetReceiving(c, true);
+}
+
+void OnConnection(void*, MHD_Connection* c, void** socket_context, MHD_ConnectionNotificationCode code) {
+  std::lock_guard<std::mutex> hold(worker.connections_lock);
+  if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+    auto* s = new ConnectionState;
+    if (const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD))
+      s->fd = info->connect_fd;
+    s->ready_ns = SteadyNs();
+    // Each reply is one write; without this a keep-alive client waits for
+    // the delayed acknowledgement of the previous one.
+    int yes = 1;
+    if (s->fd >= 0)
+      setsockopt(s->fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    worker.connections.insert(s);
+    *socket_context = s;
+  } else if (auto* s = static_cast<ConnectionState*>(*socket_context)) {
+    worker.connections.erase(s);
+    delete s;
+    *socket_context = nullptr;
+  }
+}
+
+// Connections that took longer than the request timeout to deliver a whole
+// request (trickled headers or body, or idle) are cut; the daemon then sees
+// the end of the stream and closes them.
+void CutSlowConnections() {
+  const std::int64_t limit = Ns(worker.config->options.request_timeout);
+  const std::int64_t now = SteadyNs();
+  std::lock_guard<std::mutex> hold(worker.connections_lock);
+  if (worker.computing)
+    return;
+  for (ConnectionState* s : worker.connections)
+    if (s->receiving && s->fd >= 0 && now - s->ready_ns > limit) {
+      shutdown(s->fd, SHUT_RDWR);
+      s->receiving = false;
+    }
+}
+
+}  // namespace
+
+void RunWorker(const WorkerConfig& config) {
+  worker.config = &config;
+  // The supervisor may die without a word: the worker goes with it.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != config.supervisor)
+    _exit(0);
+
+  std::thread(ComputeLoop).detach();
+  const unsigned idle = IdleSeconds();
+  // Room for the descriptors the process needs besides its connections.
+  rlimit files{};
+  unsigned max_connections = 4000;
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+    max_connections = static_cast<unsigned>(std::clamp<rlim_t>(files.rlim_cur, 96, max_connections + 64) - 64);
+  worker.daemon = MHD_start_daemon(
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC, 0, nullptr, nullptr, OnRequest, nullptr,
+      MHD_OPTION_LISTEN_SOCKET, config.listen_fd, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
+      MHD_OPTION_CONNECTION_LIMIT, max_connections, MHD_OPTION_CONNECTION_TIMEOUT, idle, MHD_OPTION_NOTIFY_COMPLETED,
+      OnCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION, OnConnection, nullptr, MHD_OPTION_END);
+  if (!worker.daemon) {
+    std::fprintf(stderr, "zyt serve: a worker could not start its HTTP daemon\n");
+    _exit(3);
+  }
+
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  const timespec tick{0, 50'000'000};
+  for (;;) {
+    const int sig = sigtimedwait(&stop, nullptr, &tick);
+    if (sig == SIGTERM || sig == SIGINT)
+      break;
+    if (getppid() != config.supervisor)
+      _exit(0);
+    CutSlowConnections();
+    if (worker.wedged) {
+      StopAccepting();
+      // The client has its 503 (and so have the requests read after it), or
+      // they have had a second for it.
+      if ((worker.wedged_answered && worker.in_flight == 0) || SteadyNs() - worker.wedged_since > kSecond)
+        _exit(3);
+    }
+  }
+  // SIGTERM: no new connections; requests under way get a second.
+  StopAccepting();
+  const std::int64_t end = SteadyNs() + kSecond;
+  while (worker.in_flight > 0 && SteadyNs() < end) {
+    const timespec short_tick{0, 10'000'000};
+    nanosleep(&short_tick, nullptr);
+  }
+  _exit(0);
+}
+
+}  // namespace zytcli

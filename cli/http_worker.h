@@ -1,0 +1,36 @@
+// One worker process of `zyt serve`: its own HTTP daemon on the shared
+// listening socket and its own instance of both libraries, called from one
+// computing thread.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "http_guard.h"
+#include "http_server.h"
+
+namespace zytcli {
+
+// Shared with the supervisor: since when the worker computes (steady-clock
+// nanoseconds, 0 when idle), so that a worker stuck past its deadline is
+// killed even when it cannot answer any more.
+struct WorkerSlot {
+  std::atomic<std::int64_t> busy_since_ns{0};
+};
+
+struct WorkerConfig {
+  int listen_fd = -1;
+  ServeOptions options;
+  std::vector<std::string> hosts;  // accepted Host header values; empty: any
+  DatabaseIdentity databases;
+  WorkerSlot* slot = nullptr;
+  int supervisor = 0;  // pid; the worker ends when it is gone
+};
+
+// Serves until SIGTERM or a missed deadline; ends the process.
+[[noreturn]] void RunWorker(const WorkerConfig& c);
+
+std::int64_t SteadyNs();
+
+}  // namespace zytcli

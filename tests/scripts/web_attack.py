@@ -1,0 +1,531 @@
+"""zyt serve under attack, on loopback only: every loop is bounded in count
+and time.
+
+Usage: web_attack.py CHECK PORT SUPERVISOR_PID [ARG]
+  http       methods, routes, media types, Host, Range, compressed bodies,
+             echoed input, client reloads, listing messages
+  slow       32 slowloris connections, then 200 idle ones, beside a probe
+  flood      header floods: 431, and the server's memory stays bounded
+  busy       long scans hold their workers only: a calc beside them is quick
+  queued     a request that waits for its worker's long scan is not cut
+  deadline   a request past the worker deadline: 503, and a fresh worker
+  changed    ARG is the data directory: coord.zyt replaced by a link to
+             /dev/zero gives 503, the restored file works again
+  listing    the listing messages of a server that cannot write files
+  host       ARG is a name given with --allow-host
+"""
+import gzip
+import http.client
+import json
+import os
+import socket
+import sys
+import threading
+import time
+
+CHECK, PORT, SUPERVISOR = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+ARG = sys.argv[4] if len(sys.argv) > 4 else None
+HOST = "127.0.0.1"
+failures = []
+
+
+def fail(what):
+    failures.append(what)
+    print("FAIL:", what)
+
+
+def request(method, path, body=None, headers=None, timeout=10):
+    """One request on a new connection: (status, headers, body bytes)."""
+    c = http.client.HTTPConnection(HOST, PORT, timeout=timeout)
+    h = {"Content-Type": "application/json"} if body is not None else {}
+    h.update(headers or {})
+    if isinstance(body, (dict, list)):
+        body = json.dumps(body).encode()
+    c.request(method, path, body=body, headers=h)
+    r = c.getresponse()
+    out = (r.status, dict(r.getheaders()), r.read())
+    c.close()
+    return out
+
+
+def raw(data, timeout=10):
+    """Sends bytes as they stand; returns what comes back until the server closes."""
+    s = socket.create_connection((HOST, PORT), timeout=timeout)
+    try:
+        s.sendall(data)
+        out = b""
+        while True:
+            b = s.recv(65536)
+            if not b:
+                return out
+            out += b
+    except OSError as e:
+        return out or repr(e).encode()
+    finally:
+        s.close()
+
+
+def status_of(reply):
+    try:
+        return int(reply.split(b" ", 2)[1])
+    except (IndexError, ValueError):
+        return None
+
+
+def error_of(body):
+    try:
+        return json.loads(body).get("error", "")
+    except ValueError:
+        return ""
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+def processes():
+    """The supervisor and its live workers."""
+    pids = [SUPERVISOR]
+    try:
+        with open(f"/proc/{SUPERVISOR}/task/{SUPERVISOR}/children") as f:
+            pids += [int(p) for p in f.read().split() if alive(int(p))]
+    except OSError:
+        pass
+    return pids
+
+
+def total_rss_mb():
+    total = 0
+    for pid in processes():
+        try:
+            with open(f"/proc/{pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total / 1024
+
+
+CALC = {"code": "Si", "hkl": [[4, 0, 0]]}
+
+
+def probe_ok(timeout=1.0):
+    """A small calculation on a new connection, answered within the timeout."""
+    start = time.monotonic()
+    try:
+        status, _, body = request("POST", "/api/calc", CALC, timeout=timeout)
+        ok = status == 200 and json.loads(body)["ierr"] == 0
+    except (OSError, ValueError, http.client.HTTPException):
+        ok = False
+    return ok and time.monotonic() - start < timeout, time.monotonic() - start
+
+
+def check_http():
+    base = request("POST", "/api/calc", CALC)
+    if base[0] != 200:
+        fail(f"a plain calc: {base[0]}")
+    # Other methods: 405 with the methods that are allowed.
+    for path, allow in [("/api/calc", "POST"), ("/api/scan", "POST"), ("/api/list?file=wave", "GET, HEAD"),
+                        ("/", "GET, HEAD"), ("/app.js", "GET, HEAD")]:
+        for method in ("PUT", "DELETE", "PATCH", "OPTIONS"):
+            status, headers, body = request(method, path, body=b"{}")
+            if status != 405 or headers.get("Allow") != allow or not error_of(body):
+                fail(f"{method} {path}: {status} Allow={headers.get('Allow')} {body[:80]}")
+    for path, method in [("/api/calc", "GET"), ("/api/list?file=wave", "POST")]:
+        status, _, _ = request(method, path, body=b"{}" if method == "POST" else None)
+        if status != 405:
+            fail(f"{method} {path}: {status}")
+    # Exact routes only.
+    for path in ("/appXjs", "/app.jsx", "/index.htmlx", "/api/calc/", "/api/calcx", "/api/list/",
+                 "//app.js", "/api", "/style%2ecss/"):
+        status, _, body = request("GET" if "calc" not in path else "POST", path,
+                                  body=b"{}" if "calc" in path else None)
+        if status != 404 or not error_of(body):
+            fail(f"{path}: {status}")
+    status, headers, _ = request("HEAD", "/app.js")
+    if status != 200 or not headers.get("Content-Type", "").startswith("text/javascript"):
+        fail(f"HEAD /app.js: {status}")
+    # The body's type: application/json, parameters allowed; nothing else.
+    for ctype, want in [("application/json", 200), ("application/json; charset=utf-8", 200),
+                        ("Application/JSON", 200), ("application/jsonp", 415),
+                        ("application/json-seq", 415), ("text/json", 415), ("text/plain", 415),
+                        ("", 415)]:
+        status, _, body = request("POST", "/api/calc", json.dumps(CALC).encode(),
+                                  headers={"Content-Type": ctype})
+        if status != want or (want == 200 and body != base[2]):
+            fail(f"Content-Type '{ctype}': {status}, wanted {want}")
+    # Compressed bodies are refused before anything is decoded.
+    small = json.dumps(CALC).encode()
+    for enc, data in [("gzip", gzip.compress(small)), ("br", b"\x8b\x02\x80" + small + b"\x03"),
+                      ("deflate", small), ("gzip, identity", gzip.compress(small))]:
+        status, _, body = request("POST", "/api/calc", data, headers={"Content-Encoding": enc})
+        if status != 415 or "compressed" not in error_of(body):
+            fail(f"Content-Encoding {enc}: {status} {body[:80]}")
+    # A gzip bomb's worth of a body: refused by its header, not unpacked.
+    bomb = gzip.compress(b" " * (60 * 1024 * 1024))
+    status, _, _ = request("POST", "/api/calc", bomb, headers={"Content-Encoding": "gzip"})
+    if status != 415:
+        fail(f"a 60 MB gzip body: {status}")
+    # Bodies over 64 KiB, with a length or chunked: 413.
+    big = b'{"code": "Si"' + b" " * (64 * 1024) + b"}"
+    status, _, _ = request("POST", "/api/calc", big)
+    if status != 413:
+        fail(f"a {len(big)}-byte body: {status}")
+    reply = raw(f"POST /api/calc HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nContent-Type: application/json\r\n"
+                "Content-Length: 1048576\r\n\r\n".encode())
+    if status_of(reply) != 413:
+        fail(f"a 1 MiB body announced: {reply[:60]}")
+    chunks = b"".join(b"4000\r\n" + b" " * 0x4000 + b"\r\n" for _ in range(5)) + b"0\r\n\r\n"
+    reply = raw(f"POST /api/calc HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nContent-Type: application/json\r\n"
+                "Transfer-Encoding: chunked\r\n\r\n".encode() + chunks)
+    if status_of(reply) != 413:
+        fail(f"an 80 KiB chunked body: {reply[:60]}")
+    just = json.dumps(CALC).encode()[:-1] + b" " * (60 * 1024) + b"}"
+    status, _, body = request("POST", "/api/calc", just)
+    if status != 200 or body != base[2]:
+        fail(f"a 60 KiB body: {status}")
+    # Range is ignored: the whole answer, once, and the server lives.
+    scan = {"code": "Si", "hkl": [[4, 0, 0]] * 20, "from": 5, "to": 30, "points": 500}
+    whole = request("POST", "/api/scan", scan, timeout=60)
+    ranged = request("POST", "/api/scan", scan, headers={"Range": "bytes=" + ",".join(["0-"] * 2700)},
+                     timeout=60)
+    if ranged[0] != 200 or ranged[2] != whole[2]:
+        fail(f"a scan with 2,700 ranges: {ranged[0]}, {len(ranged[2])} bytes, not {len(whole[2])}")
+    lst = request("GET", "/api/list?file=coord")
+    for rng in ("bytes=0-10", "bytes=5-", "bytes=-3", "bytes=0-,0-,0-"):
+        got = request("GET", "/api/list?file=coord", headers={"Range": rng})
+        if got[0] != 200 or got[2] != lst[2] or "Content-Range" in got[1]:
+            fail(f"/api/list with Range {rng}: {got[0]}, {len(got[2])} bytes")
+    got = request("GET", "/app.js", headers={"Range": "bytes=0-10"})
+    if got[0] != 200 or len(got[2]) <= 11:
+        fail(f"/app.js with Range: {got[0]}, {len(got[2])} bytes")
+    # The Host header must name this server.
+    for host, want in [(f"{HOST}:{PORT}", 200), (HOST, 200), ("evil.example", 421),
+                       (f"evil.example:{PORT}", 421), (f"{HOST}.evil.example:{PORT}", 421),
+                       ("localhost.evil.example", 421)]:
+        status, _, _ = request("GET", "/api/list?file=wave", headers={"Host": host})
+        if status != want:
+            fail(f"Host {host}: {status}, wanted {want}")
+    reply = raw(b"GET /api/list?file=wave HTTP/1.0\r\n\r\n")
+    if status_of(reply) != 421:
+        fail(f"HTTP/1.0 without Host: {reply[:40]}")
+    # Input is echoed at most 100 characters long.
+    for body in [{"code": "S" * 60000}, {"x" * 60000: 1}, {"line": "L" * 5000}]:
+        status, _, got = request("POST", "/api/calc", body)
+        if status != 400 or not (0 < len(error_of(got)) < 200):
+            fail(f"a long text: {status}, an error of {len(error_of(got))} characters")
+    status, _, got = request("GET", "/api/list?file=coord&" + "k" * 3000 + "=1")
+    if status != 400 or not (0 < len(error_of(got)) < 200):
+        fail(f"a long parameter: {status}, an error of {len(error_of(got))} characters")
+    # No client reloads: modes 0-2 only.
+    for mode in (-1, 3, 4, 5, 6, -2):
+        status, _, got = request("POST", "/api/calc", {"code": "Ge", "mode": mode})
+        if status != 400 or "mode" not in error_of(got):
+            fail(f"mode {mode}: {status} {got[:100]}")
+    status, _, got = request("POST", "/api/calc", {"code": "Ge", "mode": -1})
+    if error_of(got) != "mode: -1 reloads the database files, which only a restart of the server does":
+        fail(f"mode -1: {got}")
+    after = request("POST", "/api/calc", CALC)
+    if after[2] != base[2]:
+        fail("a calc after the refused reloads differs")
+    # Listing messages come with the answer.
+    for query, msg in [("file=coord&ckey=2", "Invalid Ckey= 2"), ("file=coord&xkey=-5", "Invalid Xkey=-5"),
+                       ("file=coord&fkey=100", "Invalid Fkey=**")]:
+        status, _, got = request("GET", "/api/list?" + query)
+        doc = json.loads(got)
+        if status != 200 or doc["ierr"] != 1 or doc["messages"] != [msg]:
+            fail(f"list {query}: {status} {doc}")
+
+
+def slow_client(lines, stop, closed_after, trickle):
+    """Connects and sends the request one byte a second until the server closes."""
+    start = time.monotonic()
+    try:
+        s = socket.create_connection((HOST, PORT), timeout=2)
+    except OSError:
+        closed_after.append(0)
+        return
+    data = lines
+    i = 0
+    try:
+        while not stop.is_set():
+            if trickle and i < len(data):
+                s.sendall(data[i:i + 1])
+                i += 1
+            try:
+                s.settimeout(1.0)
+                if s.recv(1024) == b"":
+                    closed_after.append(time.monotonic() - start)
+                    return
+            except socket.timeout:
+                pass
+    except OSError:
+        closed_after.append(time.monotonic() - start)
+        return
+    finally:
+        s.close()
+
+
+def probe_during(seconds, what):
+    end = time.monotonic() + seconds
+    worst, n = 0.0, 0
+    while time.monotonic() < end:
+        ok, took = probe_ok()
+        n += 1
+        worst = max(worst, took)
+        if not ok:
+            fail(f"{what}: the probe got no answer within 1 s (request {n}, {took:.2f} s)")
+            return
+        time.sleep(0.1)
+    print(f"{what}: {n} probes, the slowest {worst * 1000:.1f} ms")
+
+
+def attack(count, trickle, seconds, what, cut_within):
+    stop = threading.Event()
+    closed = []
+    headers = (f"POST /api/calc HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nContent-Type: application/json\r\n"
+               + "".join(f"X-Slow-{i}: {'z' * 10}\r\n" for i in range(20))).encode()
+    threads = [threading.Thread(target=slow_client, args=(headers, stop, closed, trickle)) for _ in range(count)]
+    for t in threads:
+        t.start()
+    time.sleep(0.5)
+    probe_during(seconds, what)
+    stop.set()
+    for t in threads:
+        t.join(timeout=5)
+    # The server cut them itself, in time.
+    if len(closed) != count or max(closed, default=0) > cut_within:
+        fail(f"{what}: {len(closed)} of {count} connections closed by the server, "
+             f"the last after {max(closed, default=0):.1f} s")
+
+
+def check_slow():
+    # Run with --request-timeout 3 --idle-timeout 3.
+    attack(32, True, 6, "32 slowloris connections", 6)
+    attack(200, False, 5, "200 idle connections", 6)
+    # Idle keep-alive: closed by the server after the idle timeout.
+    c = http.client.HTTPConnection(HOST, PORT, timeout=10)
+    c.request("POST", "/api/calc", json.dumps(CALC), {"Content-Type": "application/json"})
+    c.getresponse().read()
+    start = time.monotonic()
+    c.sock.settimeout(10)
+    try:
+        gone = c.sock.recv(1) == b""
+    except OSError:
+        gone = True
+    if not gone or time.monotonic() - start > 5:
+        fail(f"an idle keep-alive connection: closed {gone} after {time.monotonic() - start:.1f} s")
+    c.close()
+
+
+def flood(results):
+    s = socket.create_connection((HOST, PORT), timeout=5)
+    reply = b""
+    try:
+        s.sendall(f"GET /api/list?file=wave HTTP/1.1\r\nHost: {HOST}:{PORT}\r\n".encode())
+        line = b"X-Flood: " + b"f" * 1000 + b"\r\n"
+        for _ in range(20000):  # at most 20 MB per connection
+            s.sendall(line * 10)
+    except OSError:
+        pass
+    try:
+        s.settimeout(5)
+        while True:
+            b = s.recv(65536)
+            if not b:
+                break
+            reply += b
+    except OSError:
+        pass
+    s.close()
+    results.append(status_of(reply))
+
+
+def check_flood():
+    # The sanitizer runtime alone keeps tens of MB in each process: there
+    # the bound is on what the floods add.
+    base = total_rss_mb() if os.environ.get("ZYT_SANITIZED") == "1" else 0
+    results = []
+    peak = [0.0]
+    stop = threading.Event()
+
+    def watch():
+        while not stop.is_set():
+            peak[0] = max(peak[0], total_rss_mb())
+            time.sleep(0.05)
+
+    w = threading.Thread(target=watch)
+    w.start()
+    threads = [threading.Thread(target=flood, args=(results,)) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(timeout=60)
+    stop.set()
+    w.join()
+    if results != [431] * 4:
+        fail(f"header floods: answers {results}, not 431")
+    if not (peak[0] > 0 and peak[0] - base < 200):
+        fail(f"header floods: the server's RSS reached {peak[0]:.0f} MB (from {base:.0f} MB)")
+    print(f"header floods: 431 x {len(results)}, the server's RSS at most {peak[0]:.0f} MB "
+          f"(from {base:.0f} MB)")
+    # Header lines of 60 KiB in all still pass.
+    status, _, _ = request("GET", "/api/list?file=wave", headers={f"X-Many-{i}": "m" * 1000 for i in range(58)})
+    if status != 200:
+        fail(f"58 KiB of headers: {status}")
+    ok, _ = probe_ok()
+    if not ok:
+        fail("the server after the floods")
+
+
+HEAVY = {"code": "Si", "hkl": [[h, k, 0] for h in range(1, 11) for k in range(10)],
+         "from": 5, "to": 30, "points": 2000}
+
+
+def check_busy():
+    # Run with --workers 4: three worst-case scans (2,000 points, 100
+    # reflections) hold three workers, the fourth answers the probes.
+    start = time.monotonic()
+    request("POST", "/api/scan", HEAVY, timeout=120)
+    scan_alone = time.monotonic() - start
+    done = []
+
+    def scan():
+        status, _, body = request("POST", "/api/scan", HEAVY, timeout=120)
+        done.append(status == 200 and json.loads(body)["ierr"] == 0)
+
+    # One after another, so that each finds the workers before it computing
+    # (a computing worker accepts no connection) and none holds two.
+    threads = [threading.Thread(target=scan) for _ in range(3)]
+    for t in threads:
+        t.start()
+        time.sleep(0.15)
+    times = []
+    end = time.monotonic() + 100
+    while len(done) < 3 and time.monotonic() < end:
+        ok, took = probe_ok(60)
+        times.append(took)
+        if not ok:
+            fail(f"a calc beside three long scans: no answer ({took:.2f} s)")
+            break
+    for t in threads:
+        t.join(timeout=120)
+    if done != [True] * 3:
+        fail(f"the long scans: {done}")
+    # A calc that waited for a scan would take as long as the scan; on a
+    # loaded machine a single calc may still be slow now and then.
+    times.sort()
+    median = times[len(times) // 2] if times else 0
+    if median > 0.2 or (times and times[-1] > 0.8 * scan_alone):
+        fail(f"calcs beside three long scans: median {median:.3f} s, slowest {times[-1]:.2f} s, "
+             f"a scan alone {scan_alone:.2f} s")
+    print(f"three long scans: {len(times)} calcs answered beside them, median {median * 1000:.1f} ms")
+
+
+def check_queued():
+    # Run with --workers 1 --request-timeout 0.5 --idle-timeout 0.5. A keep-alive client's
+    # second request arrives while the worker computes a long scan (about a
+    # second here); the scan's time is not the client's.
+    c = http.client.HTTPConnection(HOST, PORT, timeout=120)
+    body = json.dumps(CALC)
+    c.request("POST", "/api/calc", body, {"Content-Type": "application/json"})
+    first = c.getresponse().read()
+    done = []
+    t = threading.Thread(target=lambda: done.append(request("POST", "/api/scan", HEAVY, timeout=120)[0]))
+    t.start()
+    time.sleep(0.1)
+    try:
+        c.request("POST", "/api/calc", body, {"Content-Type": "application/json"})
+        r = c.getresponse()
+        second = (r.status, r.read())
+    except (OSError, http.client.HTTPException) as e:
+        second = (repr(e), b"")
+    c.close()
+    t.join(timeout=120)
+    if second != (200, first):
+        fail(f"a request queued behind a long scan: {second[0]} {second[1][:80]}")
+    if done != [200]:
+        fail(f"the long scan: {done}")
+
+
+def check_deadline():
+    # Run with --deadline 0.2 --workers 2. A scan of 2,000 points and 100
+    # reflections computes far longer than that.
+    workers = set(processes()[1:])
+    start = time.monotonic()
+    status, headers, body = request("POST", "/api/scan", HEAVY, timeout=30)
+    took = time.monotonic() - start
+    if status != 503 or "longer than 0.2 s" not in error_of(body) or took > 2.5:
+        fail(f"a scan past the deadline: {status} after {took:.1f} s {body[:100]}")
+    # The worker is replaced; the next requests are answered as before.
+    for _ in range(10):
+        ok, _ = probe_ok(2.0)
+        if not ok:
+            fail("a calc after the deadline was missed")
+            break
+    # One worker replaced by a new one, the others as they were.
+    end = time.monotonic() + 3
+    now = set(processes()[1:])
+    while not (len(now) == len(workers) and len(now - workers) == 1) and time.monotonic() < end:
+        time.sleep(0.05)
+        now = set(processes()[1:])
+    if not (len(now) == len(workers) and len(now - workers) == 1):
+        fail(f"workers {sorted(now)} after the restart, before {sorted(workers)}")
+
+
+def check_changed():
+    data = ARG
+    before = request("POST", "/api/calc", CALC)
+    os.rename(f"{data}/coord.zyt", f"{data}/coord.keep")
+    os.symlink("/dev/zero", f"{data}/coord.zyt")
+    try:
+        start = time.monotonic()
+        status, _, body = request("POST", "/api/calc", {"code": "Ge", "hkl": [[1, 1, 1]]}, timeout=15)
+        took = time.monotonic() - start
+        if status != 503 or error_of(body) != "database files changed; restart the server" or took > 10:
+            fail(f"coord.zyt a link to /dev/zero: {status} after {took:.1f} s {body[:100]}")
+    finally:
+        os.remove(f"{data}/coord.zyt")
+        os.rename(f"{data}/coord.keep", f"{data}/coord.zyt")
+    after = request("POST", "/api/calc", CALC)
+    if after[0] != 200 or after[2] != before[2]:
+        fail(f"after coord.zyt was restored: {after[0]} {after[2][:100]}")
+    # A file edited in place is a change too.
+    with open(f"{data}/wave.zyt", "ab") as f:
+        f.write(b"\n")
+    status, _, body = request("GET", "/api/list?file=wave")
+    if status != 503:
+        fail(f"wave.zyt edited: {status} {body[:100]}")
+
+
+def check_listing():
+    for query, msg in [("file=coord&ckey=2", "Invalid Ckey= 2")]:
+        status, _, got = request("GET", "/api/list?" + query)
+        doc = json.loads(got) if status == 200 else {}
+        if status != 200 or doc.get("ierr") != 1:
+            fail(f"list {query}: {status} {got[:100]}")
+        elif ARG == "messages" and doc.get("messages") != [msg]:
+            fail(f"list {query}: messages {doc.get('messages')}")
+    ok, _ = probe_ok()
+    if not ok:
+        fail("the server after a listing error")
+
+
+def check_host():
+    for host, want in [(ARG, 200), (f"{ARG}:{PORT}", 200), (f"{HOST}:{PORT}", 200), ("evil.example", 421)]:
+        status, _, _ = request("GET", "/api/list?file=wave", headers={"Host": host})
+        if status != want:
+            fail(f"Host {host} with --allow-host {ARG}: {status}, wanted {want}")
+
+
+{"http": check_http, "slow": check_slow, "flood": check_flood, "busy": check_busy, "queued": check_queued, "deadline": check_deadline,
+ "changed": check_changed, "listing": check_listing, "host": check_host}[CHECK]()
+if failures:
+    print(f"web_attack {CHECK}: {len(failures)} failures")
+    sys.exit(1)
+print(f"web_attack {CHECK}: all checks passed")
