@@ -13,7 +13,10 @@ error relative to the element's targets wins; ties keep the previous entry.
 
 The result goes to tools/atom_choices.json, from which make_atom.py writes
 atom.zyt without searching. Usage: search_atom.py [--jobs 4] [SYMBOL ...]
-(symbols: search only those, keep the stored choice of the others).
+(symbols: search only those, keep the stored choice of the others);
+--refine SYMBOL ...: move their stored tables by finer steps (Xe and Cs,
+a rounding above their targets after the search, were brought in so);
+--finalize ALTERNATIVE_JSON ...: the best audited choice per element.
 """
 import argparse
 import json
@@ -396,6 +399,30 @@ def search(z):
     return el, best
 
 
+FINE_STEPS = [0.004, 0.002, 0.001, 0.0005, 0.00025]
+
+
+def refine(sym, choice):
+    """The stored mD 3 + mA 5 table moved by finer pattern steps, for an
+    element that misses its target by a rounding; None when nothing better."""
+    if not choice or choice.get("mD") != 3 or choice.get("mA") != 5:
+        return None
+    el = Element(xraydb.atomic_number(sym))
+    sub = [el.names.index(n) for n in choice["edges"]]
+    cost = el.disp_cost(sub, True)
+    e0 = np.sort([model.HC / float(w) for w in choice["disp_waves"]])
+    global STEPS
+    saved, STEPS = STEPS, FINE_STEPS
+    try:
+        e, c = el.pattern(cost, e0)
+    finally:
+        STEPS = saved
+    if not c < cost(e0):
+        return None
+    d1, d2, _ = el.disp(sub, el.rounded(e))
+    return dict(choice, disp_waves=el.rounded(e)), el.figures(d1, 2 * model.R0 * el.lam * d2)
+
+
 def run_one(z):
     el, (score, _, choice, d1, sig, label) = search(z)
     figs = el.figures(d1, sig)
@@ -531,6 +558,8 @@ def main():
     ap.add_argument("--verify-only", action="store_true")
     ap.add_argument("--audit", action="store_true")
     ap.add_argument("--finalize", nargs="*", metavar="ALTERNATIVE_JSON")
+    ap.add_argument("--refine", action="store_true",
+                    help="finer steps from the stored tables of the SYMBOLs")
     ap.add_argument("symbols", nargs="*")
     args = ap.parse_args()
     stored = {}
@@ -547,7 +576,15 @@ def main():
             if why:
                 print("%s: %s" % (sym, why), flush=True)
         return
-    if args.finalize is not None:
+    if args.refine:
+        for sym in args.symbols:
+            got = refine(sym, elements.get(sym))
+            if got:
+                elements[sym], mirror[sym] = got
+                print("%s refined: f' max %.3f, sigma max %.2f %%" % (
+                    sym, max(got[1]["band"][1], got[1]["lines"][1]),
+                    100 * max(got[1]["band"][3], got[1]["lines"][3])), flush=True)
+    elif args.finalize is not None:
         alts = []
         for path in args.finalize:
             with open(path) as f:
