@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "atom/atom.h"
 #include "core/error_codes.h"
@@ -91,18 +92,23 @@ void DispersionCorrections(float /*A*/, int /*mD*/) {
 }
 
 bool RankByDistance(const std::array<float, 5>& dist, int ranks, std::array<int, 5>& idx) {
+  // The same exchanges and matches, written as selections rather than
+  // branches: the distances come in every order.
   std::array<float, 5> sorted = dist;
   for (std::size_t i = 0; i < 4; ++i)
-    for (std::size_t k = 0; k < 4 - i; ++k)
-      if (sorted[k] > sorted[k + 1])
-        std::swap(sorted[k], sorted[k + 1]);
+    for (std::size_t k = 0; k < 4 - i; ++k) {
+      const float a = sorted[k], b = sorted[k + 1];
+      const bool exchange = a > b;
+      sorted[k] = exchange ? b : a;
+      sorted[k + 1] = exchange ? a : b;
+    }
   for (int m = 0; m < ranks; ++m) {
     const auto im = static_cast<std::size_t>(m);
-    idx[im] = -1;
+    int found = -1;
     for (std::size_t k = 0; k < 5; ++k)
-      if (dist[k] == sorted[im])
-        idx[im] = static_cast<int>(k);
-    if (idx[im] < 0)
+      found = dist[k] == sorted[im] ? static_cast<int>(k) : found;
+    idx[im] = found;
+    if (found < 0)
       return false;
   }
   return true;
@@ -157,6 +163,56 @@ void GAUSS(float* a, float* b, float* x, int lda, int n, int& status) {
       return fail();
 }
 
+namespace {
+
+// The fit's coefficients depend only on the table's wavelengths and the
+// edges, not on the X-ray energy: a scan over energies computes them once.
+// Kept per component, for the exact inputs they were computed from.
+constexpr int kFitEdges = 10;
+struct FitCoefficients {
+  bool valid = false;
+  int nE = 0;
+  float pi = 0;
+  std::array<float, 5> lambda{};
+  std::array<float, kFitEdges> E{};
+  std::array<std::array<float, kFitEdges>, 5> real{}, absorption{};
+};
+
+const FitCoefficients& Coefficients(const float lambdaT[5], const ElementWork& el, int nE) {
+  static std::array<FitCoefficients, kMaxComp> kept;
+  const CalcState& st = State();
+  FitCoefficients& c = kept[static_cast<std::size_t>(std::clamp(st.iComp, 1, kMaxComp) - 1)];
+  std::array<float, kFitEdges> E{};
+  std::copy_n(el.E.begin(), nE, E.begin());
+  const float pi = st.k.pi;
+  if (c.valid && c.nE == nE && std::memcmp(&c.pi, &pi, sizeof pi) == 0 &&
+      std::memcmp(c.lambda.data(), lambdaT, sizeof c.lambda) == 0 && std::memcmp(c.E.data(), E.data(), sizeof E) == 0)
+    return c;
+  c.nE = nE;
+  c.pi = pi;
+  std::copy_n(lambdaT, 5, c.lambda.begin());
+  c.E = E;
+  for (std::size_t k = 0; k < 5; ++k) {
+    double ek = static_cast<double>(kHc) / lambdaT[k];
+    for (int j = 1; j <= nE; ++j) {
+      const auto ij = static_cast<std::size_t>(j - 1);
+      double edge = E[ij];
+      double re = 0, ab = 0;
+      if (edge > 0.0) {
+        double x = ek / edge;
+        re = EdgeF(x, j);
+        ab = AbsorptionTerm(x, j);
+      }
+      c.real[k][ij] = static_cast<float>(re);
+      c.absorption[k][ij] = static_cast<float>(ab);
+    }
+  }
+  c.valid = true;
+  return c;
+}
+
+}  // namespace
+
 void DISINT(const float df1T[5], const float df2T[5], const float lambdaT[5], int& ierr) {
   CalcState& st = State();
   ElementWork& el = st.elem;
@@ -178,22 +234,15 @@ void DISINT(const float df1T[5], const float df2T[5], const float lambdaT[5], in
   }
 
   // Odd rows fit df1, even rows df2, two rows per table point, nearest first.
+  const FitCoefficients& coef = Coefficients(lambdaT, el, nE);
   std::array<float, 100> a{};
   std::array<float, 10> rhs{}, sol{};
   for (int r = 1; r <= nE; ++r) {
     int k = idx[static_cast<std::size_t>((r - 1) / 2)];
-    double ek = static_cast<double>(kHc) / lambdaT[k];
     bool realRow = (r % 2) == 1;
     rhs[static_cast<std::size_t>(r - 1)] = realRow ? df1T[k] : df2T[k];
-    for (int j = 1; j <= nE; ++j) {
-      double edge = el.E[static_cast<std::size_t>(j - 1)];
-      double coef = 0;
-      if (edge > 0.0) {
-        double x = ek / edge;
-        coef = realRow ? EdgeF(x, j) : AbsorptionTerm(x, j);
-      }
-      a[static_cast<std::size_t>((r - 1) * 10 + (j - 1))] = static_cast<float>(coef);
-    }
+    const auto& row = realRow ? coef.real[static_cast<std::size_t>(k)] : coef.absorption[static_cast<std::size_t>(k)];
+    std::copy_n(row.begin(), nE, a.begin() + (r - 1) * 10);
   }
   int status = 0;
   GAUSS(a.data(), rhs.data(), sol.data(), 10, nE, status);

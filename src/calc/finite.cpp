@@ -57,10 +57,22 @@ struct Check {
   }
 };
 
+// Whether all n values are finite; the checks above then have nothing to
+// report, and a request that succeeds skips them.
+bool AllFinite(const float* v, int n) {
+  bool fine = true;
+  for (int i = 0; i < n; ++i)
+    fine &= std::isfinite(v[i]);
+  return fine;
+}
+
 }  // namespace
 
 bool ArgumentsFinite(float wave, float rho, const float* lattice, int& ierr) {
   const CalcState& st = State();
+  if (std::isfinite(wave) && std::isfinite(rho) && AllFinite(lattice, 6) && std::isfinite(st.Poisson) &&
+      AllFinite(st.Occup.data(), std::clamp(st.nComp, 0, kMaxComp)))
+    return true;
   Check ok{"Argument", kNotFiniteArgument, ierr};
   return ok("Wave", wave) && ok("Rho", rho) && ok("Lattice", lattice, 6) && ok("Poisson", st.Poisson) &&
          ok("Occup", st.Occup.data(), std::clamp(st.nComp, 0, kMaxComp));
@@ -69,6 +81,17 @@ bool ArgumentsFinite(float wave, float rho, const float* lattice, int& ierr) {
 bool ResultsFinite(int nReflex, const ReflexOutputs& out, float xr0, float xi0, float wave, float rho,
                    const float* lattice, int& ierr) {
   const CalcState& st = State();
+  {
+    const int n = std::max(nReflex, 0);
+    bool fine = std::isfinite(wave) && std::isfinite(rho) && AllFinite(lattice, 6);
+    if (fine && st.nComp > 0)
+      fine = std::isfinite(xr0) && std::isfinite(xi0) && std::isfinite(st.EdgeE) &&
+             AllFinite(st.Occup.data(), std::min(st.nComp, kMaxComp)) && AllFinite(out.QB, n) &&
+             AllFinite(out.XrhMod, n) && AllFinite(out.XidMod, n) && AllFinite(out.XiqMod, n) &&
+             AllFinite(out.XrhPhase, n) && AllFinite(out.XidPhase, n) && AllFinite(out.XiqPhase, n);
+    if (fine)
+      return true;
+  }
   Check ok{"Result", kNotFiniteResult, ierr};
   if (!(ok("Wave", wave) && ok("Rho", rho) && ok("Lattice", lattice, 6)))
     return false;

@@ -32,13 +32,23 @@ void ReportZeroIndices(int j, int nReflex) {
     FormatWrite(line.span().subspan(11, 2), "(i2)", {j});
 }
 
+// floor(t) through the integer conversion, which is exact below 2^52 and
+// cheaper than the library's floor; -0 comes back as +0, which the phase
+// reduction below does not tell apart.
+double Floor(double t) {
+  if (!(std::abs(t) < 4.0e15))
+    return std::floor(t);
+  const double f = static_cast<double>(static_cast<long long>(t));
+  return f > t ? f - 1.0 : f;
+}
+
 // exp(-2 pi I t). The phase is reduced to one turn first, and quarter turns
 // are exact, so that the sums of centred and diamond-type structures cancel
 // exactly for their forbidden reflections.
 std::complex<double> Turn(double t) {
-  t -= std::floor(t);
+  t -= Floor(t);
   const double q = 4 * t;
-  if (q == std::floor(q)) {
+  if (q == Floor(q)) {
     switch (static_cast<int>(q)) {
       case 0: return {1, 0};
       case 1: return {0, -1};

@@ -4,6 +4,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -46,6 +47,25 @@ int FindEntry(const DatabaseIndex<W, M>& index, std::string_view name) {
   int n = std::clamp(index.Count, 0, std::min(index.Max, static_cast<int>(M)));
   // A name of the index's own width (every reader's) compares as bytes.
   if (name.size() == W) {
+    if constexpr (W <= 8) {
+      // Element and line names fit one word: compared as such.
+      std::uint64_t key = 0;
+      std::memcpy(&key, name.data(), W);
+      auto word = [&](int i) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, index.Names[static_cast<std::size_t>(i)].data(), W);
+        return v;
+      };
+      int i = 0;
+      // Four names per test: the names sought lie anywhere in a list of up to 100.
+      for (; i + 4 <= n; i += 4)
+        if ((word(i) == key) | (word(i + 1) == key) | (word(i + 2) == key) | (word(i + 3) == key))
+          break;
+      for (; i < n; ++i)
+        if (word(i) == key)
+          return i;
+      return -1;
+    }
     for (int i = 0; i < n; ++i)
       if (std::memcmp(index.Names[static_cast<std::size_t>(i)].data(), name.data(), W) == 0)
         return i;

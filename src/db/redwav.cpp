@@ -31,6 +31,10 @@ void NoWavelength(int& error) {
 void RedWav(float& wave, int choice, int& error) {
   static bool saved = false;
   RoutineScope scope("Zyt/RedWav", saved);
+  // The caller's own wavelength needs no file: its name is not even written
+  // behind the directory.
+  if (choice != 3 && wave > 0)
+    return;
   auto& s = State();
   DbFileName file("wave.zyt");
   constexpr std::string_view kNotFound = "(' \"',A,'\"',/,/,' - line <',A,'> - not found')";

@@ -25,7 +25,7 @@ static_assert(zyt::kCodeLen == ZYT_CODE_LEN && kMaxComp == ZYT_MAX_COMP);
 static_assert(kMsgLines == ZYT_MSG_LINES && kMsgWidth == ZYT_MSG_LEN);
 
 void CopyIn(const char* Line, const int* nComp, const char* Elem, const int* nAtoms, const float* Occup,
-            const float* Poisson, const float* EdgeE, const char* EdgeElem, char* MsgLines) {
+            const float* Poisson, const float* EdgeE, const char* EdgeElem) {
   zyt::CalcState& st = zyt::State();
   std::memcpy(st.Line.data(), Line, kLineLen);
   st.nComp = *nComp;
@@ -38,8 +38,9 @@ void CopyIn(const char* Line, const int* nComp, const char* Elem, const int* nAt
   st.Poisson = *Poisson;
   st.EdgeE = *EdgeE;
   std::memcpy(st.EdgeElem.data(), EdgeElem, kElemLen);
-  std::memset(MsgLines, ' ', kMsgLines * kMsgWidth);
-  zyt::Messages().clear();
+  // The caller's lines are written whole by CopyOut, which every request
+  // that gets here reaches.
+  zyt::BlankMessages();
 }
 
 void CopyOut(char* Line, int* nComp, char* Elem, int* nAtoms, float* Occup, float* Poisson, float* EdgeE,
@@ -56,7 +57,10 @@ void CopyOut(char* Line, int* nComp, char* Elem, int* nAtoms, float* Occup, floa
   *Poisson = st.Poisson;
   *EdgeE = st.EdgeE;
   std::memcpy(EdgeElem, st.EdgeElem.data(), kElemLen);
-  std::memcpy(MsgLines, zyt::Messages().data(), kMsgLines * kMsgWidth);
+  if (const char* written = zyt::WrittenMessages())
+    std::memcpy(MsgLines, written, kMsgLines * kMsgWidth);
+  else
+    std::memset(MsgLines, ' ', kMsgLines * kMsgWidth);
 }
 
 // A stop ends the request: its text goes on message line 1 and, when the
@@ -106,7 +110,7 @@ extern "C" ZYT_EXPORT void ZYT_CALL ZYT(float* Wave, char* Line, int, char* Code
       zyt::DeleteErrorFile();
     }
     control.ErrorUnit = 255;
-    CopyIn(Line, nComp, Elem, nAtoms, Occup, Poisson, EdgeE, EdgeElem, MsgLines);
+    CopyIn(Line, nComp, Elem, nAtoms, Occup, Poisson, EdgeE, EdgeElem);
     *IERR = zyt::kOk;
     try {
       const zyt::ReflexOutputs out{QB, XrhMod, XidMod, XiqMod, XrhPhase, XidPhase, XiqPhase};

@@ -10,9 +10,33 @@
 
 namespace zyt {
 
+namespace {
+struct Channel {
+  MessageLines lines;
+  bool written = true;
+};
+Channel& TheChannel() {
+  static Channel channel;
+  return channel;
+}
+}  // namespace
+
 MessageLines& Messages() {
-  static MessageLines lines;
-  return lines;
+  Channel& ch = TheChannel();
+  ch.written = true;
+  return ch.lines;
+}
+
+void BlankMessages() {
+  Channel& ch = TheChannel();
+  if (ch.written)
+    ch.lines.clear();
+  ch.written = false;
+}
+
+const char* WrittenMessages() {
+  Channel& ch = TheChannel();
+  return ch.written ? ch.lines.data() : nullptr;
 }
 
 MessageControl& Control() {
@@ -43,24 +67,23 @@ void RestoreRoutineName(bool saved) {
 }
 }  // namespace
 
-RoutineScope::RoutineScope(std::string_view tag, bool& saved) : saved_(saved) {
-  auto& c = Control();
-  if (c.RoutineDepth < kStackDepth) {
-    SaveRoutineName(saved_);
-    c.RoutineName = tag;
-  } else {
-    saved_ = false;
+bool PushRoutineName(bool& saved) {
+  if (Control().RoutineDepth < kStackDepth) {
+    SaveRoutineName(saved);
+    return true;
   }
+  saved = false;
+  return false;
 }
 
-RoutineScope::~RoutineScope() { RestoreRoutineName(saved_); }
+void PopRoutineName(bool saved) { RestoreRoutineName(saved); }
 
 EntryScope::EntryScope(std::string_view tag, bool& saved) : saved_(saved) {
   auto& c = Control();
   if (c.RoutineDepth < kStackDepth) {
     if (!c.RoutineName.blank_or_nul())
       SaveRoutineName(saved_);
-    c.RoutineName = tag;
+    SetRoutineName(c.RoutineName, tag);
   } else {
     saved_ = false;
   }
@@ -70,8 +93,9 @@ EntryScope::~EntryScope() { RestoreRoutineName(saved_); }
 
 int ErrorFileName() {
   auto& c = Control();
-  if (!c.ErrorFile.blank_or_nul())
-    return c.ErrorFile.length();
+  // The name stands from the last request: measured once.
+  if (const int len = c.ErrorFile.length(); len > 0 && c.ErrorFile[0] != '\0')
+    return len;
   c.ErrorFile = ProgramPath();
   int n = c.ErrorFile.length();
   if (n < 4)

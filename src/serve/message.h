@@ -1,7 +1,9 @@
 // The message channel of one library: 20 message lines, the routine-name
 // stack, and the error file that batch-mode messages are appended to.
 #pragma once
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "serve/format.h"
@@ -35,9 +37,30 @@ struct MessageControl {
 };
 
 // The one record of each kind per library (each shared library links its own
-// copy of this service library).
+// copy of this service library). Every writer reaches the message lines
+// through Messages(), which marks them as possibly written.
 MessageLines& Messages();
 MessageControl& Control();
+
+// For the entries: blanks the message lines, unless nothing reached them
+// since they were last blanked here. Most requests report nothing.
+void BlankMessages();
+// The 20 x 80 characters of the message lines for the caller, without
+// marking them; nullptr while they are blank since BlankMessages().
+const char* WrittenMessages();
+
+// A tag of at most 16 characters into the routine name, inline so that a
+// literal tag is copied at its known length.
+inline void SetRoutineName(Text<16>& name, std::string_view tag) {
+  std::array<char, 16> c;
+  c.fill(' ');
+  if (!tag.empty())
+    std::memcpy(c.data(), tag.data(), std::min<std::size_t>(tag.size(), c.size()));
+  std::memcpy(name.data(), c.data(), c.size());
+}
+// Pushes the current routine name when the stack has room (sets `saved`).
+bool PushRoutineName(bool& saved);
+void PopRoutineName(bool saved);
 
 // Writes a template into the message lines from line 1. Returns the status.
 inline int WriteMessage(std::string_view tmpl, std::initializer_list<FmtArg> args) {
@@ -51,8 +74,11 @@ int WriteMessageAt(int first, std::string_view tmpl, std::initializer_list<FmtAr
 // saved flag is the routine's own static flag.
 class RoutineScope {
  public:
-  RoutineScope(std::string_view tag, bool& saved);
-  ~RoutineScope();
+  RoutineScope(std::string_view tag, bool& saved) : saved_(saved) {
+    if (PushRoutineName(saved_))
+      SetRoutineName(Control().RoutineName, tag);
+  }
+  ~RoutineScope() { PopRoutineName(saved_); }
   RoutineScope(const RoutineScope&) = delete;
   RoutineScope& operator=(const RoutineScope&) = delete;
 
