@@ -13,7 +13,10 @@ error relative to the element's targets wins; ties keep the previous entry.
 
 The result goes to tools/atom_choices.json, from which make_atom.py writes
 atom.zyt without searching. Usage: search_atom.py [--jobs 4] [SYMBOL ...]
-(symbols: search only those, keep the stored choice of the others).
+(symbols: search only those, keep the stored choice of the others);
+--refine SYMBOL ...: move their stored tables by finer steps (Xe and Cs,
+a rounding above their targets after the search, were brought in so);
+--finalize ALTERNATIVE_JSON ...: the best audited choice per element.
 """
 import argparse
 import json
@@ -44,15 +47,19 @@ MIN_EXTRA_EV = 50.0
 NEAR_DUP = 1.08               # extra edges closer than this ratio are dropped
 MAX_EXTRA = 3
 STEPS = [0.16, 0.08, 0.04, 0.02, 0.01, 0.005]
-N_RANDOM = 3
+N_RANDOM = int(os.environ.get("ZYT_SEARCH_RANDOM", "3"))   # seeded random starts
 # Relative change (two float32 steps) of the DISINT matrix under which a
 # chosen table must keep its accuracy: other compilers and platforms round
 # differently, and an ill-conditioned solve must not depend on the last bit.
 PERTURB = 2.4e-7
-# Beyond the band the tables extrapolate; over this wider range (which holds
-# the lines users reach for outside the band) the solve must not fail and the
-# cross-section and f'' must stay positive.
-WIDE = np.float32(model.HC / np.geomspace(1.5, 65.0, 150)).astype(float)
+# Beyond the band the tables extrapolate. Over the band with a margin, the
+# lines of wave.zyt and the longest and shortest wavelengths the library is
+# read at (8 and 0.2 A) the solve must not fail and the cross-section and f''
+# must stay positive; further out the hosts warn and nothing is promised.
+WIDE_LO, WIDE_HI = 3.5, 45.0
+WIDE = np.unique(np.concatenate([
+    np.float32(model.HC / np.geomspace(WIDE_LO, WIDE_HI, 150)).astype(float),
+    ref.energy_sets([])["lines"], [8.0, 0.2]]))
 
 
 def wave_text(e_kev):
@@ -72,6 +79,10 @@ class Element:
         self.en = model.HC32 / self.lam
         self.r1, self.r2, self.rs = ref.reference(self.sym, self.mass, self.lam)
         self.f0 = make_atom.library_f0(p)
+        # At an edge itself f' is infinite whatever the table: such points
+        # (the round 20 keV at the Mo K edge) are left out.
+        ew = model.HC32 / WIDE
+        self.wide = WIDE[np.all([np.abs(ew / e - 1.0) > 1e-3 for e in self.edges] + [ew > 0], axis=0)]
         self.mats = {}
         self.cache1 = {}
         self.cache4 = {}
@@ -138,6 +149,11 @@ class Element:
                 out.append(np.concatenate([below, hi * np.array(up)]))
             if hi > 8.0:
                 out.append(np.array([0.7 * hi, 0.9 * hi, 1.2 * hi, 1.35 * hi, 1.9 * hi]))
+                # Two points on each side of the edge, close to it, and one far below.
+                for a, b in ((0.98, 0.985), (0.96, 0.975), (0.985, 0.99)):
+                    for c, d in ((1.02, 1.04), (1.025, 1.06), (1.03, 1.08)):
+                        out.append(np.array([0.4 * hi, a * hi, b * hi, c * hi, d * hi]))
+                        out.append(np.array([0.6 * hi, b * hi, c * hi, d * hi, 1.7 * hi]))
         out += self.interval_starts()
         for _ in range(n_random):
             out.append(np.exp(rng.uniform(math.log(3.0), math.log(45.0), 5)))
@@ -265,7 +281,7 @@ class Element:
         if key not in self.mats:
             ed = [float(np.float32(self.edges[i])) for i in sub]
             a1, a2 = model.dispersion_matrices(self.en, ed)
-            w1, w2 = model.dispersion_matrices(model.HC32 / WIDE, ed)
+            w1, w2 = model.dispersion_matrices(model.HC32 / self.wide, ed)
             self.mats[key] = (ed, a1, a2, w1, w2)
         return self.mats[key]
 
@@ -273,7 +289,7 @@ class Element:
         ed, a1, a2, w1, w2 = self.mats_for(sub)
         df1t, df2t = self.table_values(waves)
         if wide:
-            return model.table_dispersion(model.HC32 / WIDE, waves, df1t, df2t, ed, w1, w2)
+            return model.table_dispersion(model.HC32 / self.wide, waves, df1t, df2t, ed, w1, w2)
         return model.table_dispersion(self.en, waves, df1t, df2t, ed, a1, a2, perturb)
 
     def disp_cost(self, sub, joint):
@@ -313,7 +329,7 @@ class Element:
 
     def absorb_wide(self, waves):
         mu = self.mu_values(waves)
-        return model.table_absorption(WIDE, waves, mu, self.mass)
+        return model.table_absorption(self.wide, waves, mu, self.mass)
 
     def abs_cost(self, e):
         if not self.feasible(e, ABS_LO):
@@ -381,6 +397,30 @@ def search(z):
                                 "mD 3 + mA %d" % el.prev["mA"]))
     best = min(options, key=lambda o: (o[0], o[1]))
     return el, best
+
+
+FINE_STEPS = [0.004, 0.002, 0.001, 0.0005, 0.00025]
+
+
+def refine(sym, choice):
+    """The stored mD 3 + mA 5 table moved by finer pattern steps, for an
+    element that misses its target by a rounding; None when nothing better."""
+    if not choice or choice.get("mD") != 3 or choice.get("mA") != 5:
+        return None
+    el = Element(xraydb.atomic_number(sym))
+    sub = [el.names.index(n) for n in choice["edges"]]
+    cost = el.disp_cost(sub, True)
+    e0 = np.sort([model.HC / float(w) for w in choice["disp_waves"]])
+    global STEPS
+    saved, STEPS = STEPS, FINE_STEPS
+    try:
+        e, c = el.pattern(cost, e0)
+    finally:
+        STEPS = saved
+    if not c < cost(e0):
+        return None
+    d1, d2, _ = el.disp(sub, el.rounded(e))
+    return dict(choice, disp_waves=el.rounded(e)), el.figures(d1, 2 * model.R0 * el.lam * d2)
 
 
 def run_one(z):
@@ -518,6 +558,8 @@ def main():
     ap.add_argument("--verify-only", action="store_true")
     ap.add_argument("--audit", action="store_true")
     ap.add_argument("--finalize", nargs="*", metavar="ALTERNATIVE_JSON")
+    ap.add_argument("--refine", action="store_true",
+                    help="finer steps from the stored tables of the SYMBOLs")
     ap.add_argument("symbols", nargs="*")
     args = ap.parse_args()
     stored = {}
@@ -534,7 +576,15 @@ def main():
             if why:
                 print("%s: %s" % (sym, why), flush=True)
         return
-    if args.finalize is not None:
+    if args.refine:
+        for sym in args.symbols:
+            got = refine(sym, elements.get(sym))
+            if got:
+                elements[sym], mirror[sym] = got
+                print("%s refined: f' max %.3f, sigma max %.2f %%" % (
+                    sym, max(got[1]["band"][1], got[1]["lines"][1]),
+                    100 * max(got[1]["band"][3], got[1]["lines"][3])), flush=True)
+    elif args.finalize is not None:
         alts = []
         for path in args.finalize:
             with open(path) as f:
@@ -542,7 +592,7 @@ def main():
         finalize(elements, mirror, alts, args.jobs)
     elif not args.verify_only:
         from multiprocessing import Pool
-        with Pool(min(args.jobs, 4)) as pool:
+        with Pool(min(args.jobs, 8)) as pool:
             for sym, res in pool.imap(run_one, zs):
                 if res["choice"]:
                     elements[sym] = res["choice"]

@@ -13,9 +13,12 @@ with Chantler at those two lines.
 
 Usage: validate_atom.py [--lib build/lib/libzyt.so] [--atom data/atom.zyt]
     [--out docs/data-accuracy.md] [--json FIGURES] [--previous FIGURES]
+    [--before FIGURES]
     [--check]
 --json writes the per-element figures; --previous takes such a file of the
 earlier atom.zyt and puts its figures beside the new ones in the report;
+--before one of the file before the last change, whose changed elements the
+report lists with both figures;
 --check exits with 1 when a target is missed (the known exceptions allowed).
 The library runs in a child process with the database directory in env ZYT,
 since it remembers its directory and indexes for its lifetime.
@@ -45,27 +48,23 @@ CU_KA1, MO_KA1 = 1.5405974, 0.7093202
 # figures (2 % above them) instead of the target; the report gives the reason.
 REASONS = {
     "near": (
-        "K edge in the band, L edges just below it: the best robust tables found give f' 0.09-0.11 e and a cross-section error of 3.1-3.5 %"),
-    "edge": (
-        "at its target to within rounding; no robust table found below it"),
+        "K edge at 20 keV in the band, L edges just below it: its f' table (mD 3) meets the f' target, "
+        "but the five-point mu/rho table (mA 4) errs 3.0 % at 6-7 keV, between the L edges and the "
+        "K edge, and the cross-section from f'' (mA 5) 3.5 %"),
     "f1": (
-        "tables that meet the f' target either hang on the last bit of the DISINT solve (they change by more than a tenth of the target when the matrix changes by two float32 steps) or fail, or give f'' <= 0, between 1.5 and 65 keV"),
-    "shell": (
-        "keeps the shell model (mA 1) for its cross-section: the one entry left through which "
-        "the library's CROSEC fallback (too long wave) is reachable with the shipped data, "
-        "which the tests of a warning of the Python module and of the zyt program use; "
-        "mA 5 from its f' table would give 2.0 %"),
+        "tables that meet the f' target either hang on the last bit of the DISINT solve (they change "
+        "by more than a tenth of the target when the matrix changes by two float32 steps) or fail, or "
+        "give f'' <= 0 at 8 Angstrom (1.55 keV, below the M edges), where the library must still give "
+        "a cross-section >= 0"),
     "sig": (
-        "mu/rho tables that meet the cross-section target in the band extrapolate to a negative cross-section below the M edges (1.5-3 keV), and no robust f''-based table was found; the cross-section errs most at 4-5 keV, next to the M edges"),
+        "five-point mu/rho tables (mA 4) cannot follow the L and M edges in and below the band "
+        "(10-16 %); f''-based tables (mA 5) that meet the targets (cross-section 3.7-5.3 %) give "
+        "f'' <= 0 at 8 Angstrom (1.55 keV, below the M edges), where the library must still give a "
+        "cross-section >= 0"),
 }
 KNOWN_EXCEPTIONS = {
-    "As": (0.047, 0.043, REASONS["shell"]),
-    "Zr": (0.112, 0.036, REASONS["near"]),
-    "Nb": (0.103, 0.032, REASONS["near"]),
-    "Mo": (0.093, 0.036, REASONS["near"]),
-    "Xe": (0.307, 0.057, REASONS["edge"]),
-    "Cs": (0.358, 0.092, REASONS["edge"]),
-    "Tm": (0.368, 0.079, REASONS["edge"]),
+    "Mo": (0.069, 0.031, REASONS["near"]),
+    "Tm": (0.368, 0.079, REASONS["sig"]),
     "Pt": (0.387, 0.139, REASONS["f1"]),
     "Tl": (0.417, 0.050, REASONS["f1"]),
     "U": (0.375, 0.077, REASONS["f1"]),
@@ -75,7 +74,6 @@ KNOWN_EXCEPTIONS = {
     "Ir": (0.196, 0.128, REASONS["sig"]),
     "Au": (0.316, 0.159, REASONS["sig"]),
     "Hg": (0.315, 0.150, REASONS["sig"]),
-    "Pb": (0.279, 0.136, REASONS["sig"]),
     "Po": (0.319, 0.125, REASONS["sig"]),
 }
 
@@ -299,16 +297,20 @@ def waves_text(w):
     return " ".join("%.4g" % (model.HC / v) for v in w) if w else "-"
 
 
-def write_report(path, figs, prev, lab_probs, mats):
+def write_report(path, figs, prev, lab_probs, mats, before=None):
     out = []
     w = out.append
     w("# Accuracy of the atom database")
     w("")
     w("Band: %g-%g keV" % (ref.BAND_LO, ref.BAND_HI))
     w("")
-    w("The data of `atom.zyt` are fitted for that band; outside it the table modes")
-    w("extrapolate from their outermost table points, and the errors grow. From")
-    w("1.5 to 65 keV every entry still solves, with a positive cross-section.")
+    w("Valid range: the data of `atom.zyt` are fitted for that band, and from 3.5")
+    w("to 45 keV (the band with a margin) every entry solves and gives a positive")
+    w("cross-section, as it does at the lines of `wave.zyt` and at 8 and 0.2")
+    w("Angstrom (1.55 and 62 keV). Outside the band the table modes extrapolate")
+    w("from their outermost table points, the errors grow, and the hosts warn;")
+    w("below 3.5 keV the cross-section of a heavy element may drop to zero or")
+    w("below between its M edges.")
     w("")
     w("Written by `tools/validate_atom.py` from the library's own results (its C")
     w("API, each element as an amorphous material). Reference: Chantler f' and")
@@ -358,6 +360,26 @@ def write_report(path, figs, prev, lab_probs, mats):
         for name, (c1, c2, why) in KNOWN_EXCEPTIONS.items():
             w("- %s (f' max <= %.3f e, cross-section max <= %.1f %%): %s." % (
                 name, c1, 100 * c2, why))
+    if before:
+        w("")
+        w("## Effect of the last change")
+        w("")
+        w("Figures (maximum over both sets) of the elements whose entries changed,")
+        w("against the file before the change, measured the same way; every other")
+        w("element keeps its entry and figures.")
+        w("")
+        w("| El | before mD mA | before f' max | before s max % | now mD mA | now f' max | now s max % |")
+        w("|---|---|---|---|---|---|---|")
+        for name, f in figs.items():
+            b = before.get(name)
+            if not b or (b["modes"] == f["modes"] and b["disp_waves"] == f["disp_waves"]
+                         and b["abs_waves"] == f["abs_waves"]
+                         and b["band"] == f["band"] and b["lines"] == f["lines"]):
+                continue
+            w("| %s | %d %d | %.3f | %.2f | %d %d | %.3f | %.2f |" % (
+                name, b["modes"][1], b["modes"][2], max(b["band"][1], b["lines"][1]),
+                100 * max(b["band"][3], b["lines"][3]), f["modes"][1], f["modes"][2],
+                max(f["band"][1], f["lines"][1]), 100 * max(f["band"][3], f["lines"][3])))
     w("")
     w("## Edges in the file")
     w("")
@@ -409,6 +431,7 @@ def main():
     ap.add_argument("--out")
     ap.add_argument("--json")
     ap.add_argument("--previous")
+    ap.add_argument("--before", help="figures of the file before the last change")
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--child")
     args = ap.parse_args()
@@ -440,8 +463,12 @@ def main():
     if args.previous:
         with open(args.previous) as f:
             prev = json.load(f)
+    before = None
+    if args.before:
+        with open(args.before) as f:
+            before = json.load(f)
     if args.out:
-        write_report(args.out, figs, prev, lab_probs, mats)
+        write_report(args.out, figs, prev, lab_probs, mats, before)
     failed = []
     for name, f in figs.items():
         ms = misses(name, f, ceilings=True)

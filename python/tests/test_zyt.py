@@ -239,11 +239,29 @@ def test_warning_of_a_successful_request(monkeypatch):
     assert r.messages == ["Careful:"]
 
 
-def test_library_warning_goes_through_warnings():
-    # As has no absorption data this far below its edges.
-    with pytest.warns(zyt.ZytWarning, match="CROSEC: too long wave for element <As"):
-        r = zyt.calc("GaAs", energy=0.1)
-    assert r.ierr == 0 and r.messages[0].startswith("CROSEC:")
+def test_library_warning_goes_through_warnings(tmp_path):
+    # A copy of the data with As on the shell model, which has no answer this
+    # far below its edges; the data directory is fixed per process.
+    data = _native.data_dir()
+    if data is None or not (data / "atom.zyt").is_file():
+        pytest.skip("no database directory found")
+    root = Path(__file__).resolve().parents[2]
+    subprocess.run([sys.executable, str(root / "tests" / "fixtures" / "shell_model" / "make_data.py"),
+                    str(data), str(tmp_path / "shell")], check=True)
+    env = dict(os.environ, ZYT_DATA_DIR=str(tmp_path / "shell"))
+    env["PYTHONPATH"] = str(Path(zyt.__file__).resolve().parent.parent)
+    code = """if 1:
+        import warnings, zyt
+        with warnings.catch_warnings(record=True) as w:
+            warnings.simplefilter("always")
+            r = zyt.calc("GaAs", energy=0.1)
+        assert r.ierr == 0 and r.messages[0].startswith("CROSEC:"), r.messages
+        assert any(issubclass(x.category, zyt.ZytWarning) and
+                   "CROSEC: too long wave for element <As" in str(x.message) for x in w), w
+        """
+    proc = subprocess.run([sys.executable, "-c", code], env=env, cwd=tmp_path,
+                          capture_output=True, text=True)
+    assert proc.returncode == 0, proc.stderr
 
 
 def test_message_block_rules():

@@ -115,11 +115,15 @@ expect_err unknown "structure code <NoSuchThing> not found"
 expect_err unknown "error code 5"
 
 # --- a warning of a successful request: stderr, status 0 ---------------------
-# (As has no absorption data this far below its edges.)
-run warn calc --code GaAs --energy 0.1
+# A copy of the data with As on the shell model, which has no answer this far
+# below its edges (the shipped entries reach no such warning).
+"$PY" "$SRC/tests/fixtures/shell_model/make_data.py" "$BUILD/share/zyt" shell \
+  || fail "shell-model fixture not written"
+run_shell() { local name=$1; shift; env ZYT="$WORK/shell/" "$ZYT" "$@" >"$name.out" 2>"$name.err"; echo $? >"$name.rc"; }
+run_shell warn calc --code GaAs --energy 0.1
 expect_rc warn 0
 expect_out warn "Zero order"
-run warnjson calc --code GaAs --energy 0.1 --json
+run_shell warnjson calc --code GaAs --energy 0.1 --json
 expect_rc warnjson 0
 "$PY" - warn.err warnjson.out warnjson.err <<'PYEOF' || fail "warning: stderr is: $(cat warn.err)"
 import json, sys
