@@ -104,7 +104,10 @@ bool HandleIdentity(HANDLE h, FileIdentity& id) {
   return true;
 }
 #else
-void FromStat(const struct stat& st, FileIdentity& id) {
+// The identity from a stat call's result; only a regular file has one.
+bool FromStat(int rc, const struct stat& st, FileIdentity& id) {
+  if (rc != 0 || !S_ISREG(st.st_mode))
+    return false;
   id.known = true;
   id.device = static_cast<std::uint64_t>(st.st_dev);
   id.inode = static_cast<std::uint64_t>(st.st_ino);
@@ -113,6 +116,7 @@ void FromStat(const struct stat& st, FileIdentity& id) {
   id.mtimeNsec = st.st_mtim.tv_nsec;
   id.ctimeSec = st.st_ctim.tv_sec;
   id.ctimeNsec = st.st_ctim.tv_nsec;
+  return true;
 }
 #endif
 
@@ -132,11 +136,8 @@ bool PathIdentity(std::string_view path, FileIdentity& id) {
   CloseHandle(h);
   return ok;
 #else
-  struct stat st;
-  if (stat(buf, &st) != 0 || !S_ISREG(st.st_mode))
-    return false;
-  FromStat(st, id);
-  return true;
+  struct stat st {};
+  return FromStat(stat(buf, &st), st, id);
 #endif
 }
 
@@ -147,11 +148,8 @@ bool DescriptorIdentity(int fd, FileIdentity& id) {
 #ifdef _WIN32
   return HandleIdentity(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), id);
 #else
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    return false;
-  FromStat(st, id);
-  return true;
+  struct stat st {};
+  return FromStat(fstat(fd, &st), st, id);
 #endif
 }
 
