@@ -52,7 +52,7 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
   name.push_back('\0');
   const int fd = mkstemp(name.data());
   if (fd < 0) {
-    Fail("cannot create a file beside " + target_ + ": " + ErrorText(errno));
+    Fail("cannot create a file beside " + target_, errno);
     return;
   }
   temp_ = name.data();
@@ -72,7 +72,7 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
   close(fd);
   out_.open(temp_, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!out_) {
-    Fail("cannot write " + temp_ + ": " + ErrorText(errno));
+    Fail("cannot write " + temp_, errno);
     return;
   }
   ok_ = true;
@@ -86,10 +86,12 @@ AtomicFile::~AtomicFile() {
   }
 }
 
-void AtomicFile::Fail(const std::string& what) {
+void AtomicFile::Fail(const std::string& what, int err) {
   ok_ = false;
-  if (error_.empty())
-    error_ = what;
+  if (!error_.empty())
+    return;
+  reason_ = ErrorText(err);
+  error_ = what + ": " + reason_;
 }
 
 bool AtomicFile::Commit() {
@@ -98,12 +100,12 @@ bool AtomicFile::Commit() {
   errno = 0;
   out_.flush();
   if (!out_) {
-    Fail("cannot write " + target_ + ": " + ErrorText(errno));
+    Fail("cannot write " + target_, errno);
     return false;
   }
   out_.close();
   if (out_.fail()) {
-    Fail("cannot write " + target_ + ": " + ErrorText(errno));
+    Fail("cannot write " + target_, errno);
     return false;
   }
   // On disk before it takes the target's name, so a crash leaves the old
@@ -113,12 +115,12 @@ bool AtomicFile::Commit() {
     const int err = errno;
     if (fd >= 0)
       close(fd);
-    Fail("cannot write " + target_ + ": " + ErrorText(err));
+    Fail("cannot write " + target_, err);
     return false;
   }
   close(fd);
   if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-    Fail("cannot replace " + target_ + ": " + ErrorText(errno));
+    Fail("cannot replace " + target_, errno);
     return false;
   }
   committed_ = true;

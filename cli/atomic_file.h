@@ -18,6 +18,8 @@ class AtomicFile {
 
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
+  // The system's reason of the first failure, as strerror says it.
+  const std::string& reason() const { return reason_; }
   std::ostream& stream() { return out_; }
 
   // Flushes, syncs and renames over the target. False (with error()) when
@@ -25,13 +27,14 @@ class AtomicFile {
   bool Commit();
 
  private:
-  void Fail(const std::string& what);
+  void Fail(const std::string& what, int err);
   std::string target_;
   std::string temp_;
   std::ofstream out_;
   bool ok_ = false;
   bool committed_ = false;
   std::string error_;
+  std::string reason_;
 };
 
 }  // namespace zytcli

@@ -1,16 +1,11 @@
 #include "db_file.h"
 
+#include "atomic_file.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zytcli {
 
@@ -25,18 +20,6 @@ std::string Padded(std::string s, int width) {
   s.resize(static_cast<std::size_t>(width), ' ');
   return s;
 }
-
-// Closes the descriptor and removes the temporary file unless released.
-struct TempFile {
-  std::string path;
-  int fd = -1;
-  ~TempFile() {
-    if (fd >= 0)
-      close(fd);
-    if (!path.empty())
-      unlink(path.c_str());
-  }
-};
 
 }  // namespace
 
@@ -55,47 +38,11 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void WriteFileWhole(const std::string& path, const std::string& content) {
-  const fs::path target(path);
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  TempFile tmp;
-  tmp.path = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(tmp.path.begin(), tmp.path.end());
-  name.push_back('\0');
-  tmp.fd = mkstemp(name.data());
-  if (tmp.fd < 0) {
-    const int err = errno;
-    tmp.path.clear();
-    throw ImportError(path + ": cannot be written (" + std::strerror(err) + ")");
-  }
-  tmp.path = name.data();
-  auto fail = [&](int err) { throw ImportError(path + ": cannot be written (" + std::strerror(err) + ")"); };
-  struct stat old {};
-  const mode_t mask = umask(0);
-  umask(mask);
-  const mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
-  if (fchmod(tmp.fd, mode) != 0)
-    fail(errno);
-  const char* p = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    const ssize_t n = write(tmp.fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      fail(errno);
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (fsync(tmp.fd) != 0)
-    fail(errno);
-  const int fd = tmp.fd;
-  tmp.fd = -1;
-  if (close(fd) != 0)
-    fail(errno);
-  if (std::rename(tmp.path.c_str(), path.c_str()) != 0)
-    fail(errno);
-  tmp.path.clear();
+  AtomicFile file(path);
+  if (file.ok())
+    file.stream().write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!file.Commit())
+    throw ImportError(path + ": cannot be written (" + file.reason() + ")");
 }
 
 std::vector<std::string> EntryNames(const std::string& text, int width) {
