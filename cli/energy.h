@@ -7,8 +7,8 @@
 namespace zytcli {
 
 // hc in keV Angstrom, the current exact value (h, c and e are defined
-// constants of the SI). The library converts internally with 12.3981
-// (kHc), 26 ppm less; the hosts convert a given energy with this one.
+// constants of the SI). The library converts internally with 12.3981,
+// 26 ppm less; the hosts convert a given energy with this one.
 constexpr double kHcExact = 12.398419843320026;
 
 // The band the shipped atom data were fitted and checked for (see

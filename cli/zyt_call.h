@@ -17,8 +17,6 @@ constexpr int kElemLen = ZYT_ELEM_LEN;
 constexpr int kMaxComp = ZYT_MAX_COMP;
 constexpr int kMsgLines = ZYT_MSG_LINES;
 constexpr int kMsgLen = ZYT_MSG_LEN;
-// hc in keV Angstrom, the conversion the library uses.
-constexpr double kHc = 12.3981;
 
 struct Miller {
   int h = 0, k = 0, l = 0;
