@@ -16,9 +16,14 @@ atom.zyt without searching. Usage: search_atom.py [--jobs 4] [SYMBOL ...]
 (symbols: search only those, keep the stored choice of the others);
 --refine SYMBOL ...: move their stored tables by finer steps (Xe and Cs,
 a rounding above their targets after the search, were brought in so);
---finalize ALTERNATIVE_JSON ...: the best audited choice per element.
+--finalize ALTERNATIVE_JSON ...: the best audited choice per element;
+--anchored SYMBOL ...: only mD 3 + mA 5 tables whose edges include one below
+8 A (the heavy elements' f'' stays positive there; Tm to Po were found so);
+--choices PATH: read and write a copy of the stored choices (trial runs,
+whose results --finalize then weighs against the stored ones).
 """
 import argparse
+import functools
 import json
 import math
 import os
@@ -46,6 +51,11 @@ BAND_EDGE = (3.5, 45.0)       # edges kept whatever the conditioning
 MIN_EXTRA_EV = 50.0
 NEAR_DUP = 1.08               # extra edges closer than this ratio are dropped
 MAX_EXTRA = 3
+# The longest wavelength the library is read at (8 A) lies below the M edges
+# of the heavy elements: a cross-section from f'' (mA 5) is positive there only
+# when the entry carries an edge below it, whose strength the solve then fits.
+LONG_KEV = 1.54
+MAX_EXTRA_ANCHORED = 5
 STEPS = [0.16, 0.08, 0.04, 0.02, 0.01, 0.005]
 N_RANDOM = int(os.environ.get("ZYT_SEARCH_RANDOM", "3"))   # seeded random starts
 # Relative change (two float32 steps) of the DISINT matrix under which a
@@ -276,6 +286,36 @@ class Element:
                     out.append(sub)
         return out
 
+    def anchored_subsets(self):
+        """The subsets of subsets() that carry no edge below LONG_KEV, with
+        the highest such edge added (and up to MAX_EXTRA_ANCHORED edges
+        between the band and it): what mA 5 needs at 8 A."""
+        below = [i for i in range(1, len(self.edges))
+                 if self.edges[i] < LONG_KEV and self.edges[i] * 1000.0 >= MIN_EXTRA_EV]
+        if not below:
+            return []
+        anchor = max(below, key=lambda i: self.edges[i])
+        idx = list(range(len(self.edges)))
+        inband = [i for i in idx[1:] if BAND_EDGE[0] <= self.edges[i] <= BAND_EDGE[1]]
+        out = []
+        for sub in self.subsets():
+            if any(self.edges[i] < LONG_KEV for i in sub):
+                continue
+            base = [i for i in sub if i == 0 or i in inband]
+            extras = []
+            for i in sorted(idx[1:], key=lambda i: -self.edges[i]):
+                if i in base or self.edges[i] < LONG_KEV:
+                    continue
+                taken = [self.edges[k] for k in base + extras]
+                if any(max(self.edges[i], t) / min(self.edges[i], t) < NEAR_DUP for t in taken):
+                    continue
+                extras.append(i)
+            for k in range(0, min(len(extras), MAX_EXTRA_ANCHORED, 9 - len(base)) + 1):
+                cand = sorted(base + extras[:k] + [anchor])
+                if cand not in out:
+                    out.append(cand)
+        return out
+
     def mats_for(self, sub):
         key = tuple(sub)
         if key not in self.mats:
@@ -399,6 +439,26 @@ def search(z):
     return el, best
 
 
+def search_anchored(z):
+    """Only the mD 3 + mA 5 entries on anchored_subsets(), against the
+    previous entry; finalize() then weighs them against the stored choice."""
+    el = Element(z)
+    d1p, d2p, sp = el.previous()
+    best = (el.score(d1p, sp), 0, {}, d1p, sp, "previous")
+    for si, sub in enumerate(el.anchored_subsets()):
+        e, c = el.optimise(el.disp_cost(sub, True), 100 * z + 10 * si + 7)
+        if e is None or not math.isfinite(c):
+            continue
+        waves = el.rounded(e)
+        d1, d2, _ = el.disp(sub, waves)
+        s5 = 2 * model.R0 * el.lam * d2
+        option = (el.score(d1, s5), 2, {"mD": 3, "edges": [el.names[i] for i in sub],
+                                        "disp_waves": waves, "mA": 5}, d1, s5, "mD 3 + mA 5")
+        if option[0] < best[0]:
+            best = option
+    return el, best
+
+
 FINE_STEPS = [0.004, 0.002, 0.001, 0.0005, 0.00025]
 
 
@@ -423,8 +483,8 @@ def refine(sym, choice):
     return dict(choice, disp_waves=el.rounded(e)), el.figures(d1, 2 * model.R0 * el.lam * d2)
 
 
-def run_one(z):
-    el, (score, _, choice, d1, sig, label) = search(z)
+def run_one(z, anchored=False):
+    el, (score, _, choice, d1, sig, label) = (search_anchored if anchored else search)(z)
     figs = el.figures(d1, sig)
     return el.sym, {"choice": choice, "score": score, "label": label, "mirror": figs}
 
@@ -560,8 +620,13 @@ def main():
     ap.add_argument("--finalize", nargs="*", metavar="ALTERNATIVE_JSON")
     ap.add_argument("--refine", action="store_true",
                     help="finer steps from the stored tables of the SYMBOLs")
+    ap.add_argument("--choices", default=make_atom.CHOICES,
+                    help="the stored choices to read and write (a copy for trial runs)")
+    ap.add_argument("--anchored", action="store_true",
+                    help="search only the tables with an edge below 8 A (mA 5)")
     ap.add_argument("symbols", nargs="*")
     args = ap.parse_args()
+    make_atom.CHOICES = os.path.abspath(args.choices)
     stored = {}
     if os.path.exists(make_atom.CHOICES):
         with open(make_atom.CHOICES) as f:
@@ -592,8 +657,9 @@ def main():
         finalize(elements, mirror, alts, args.jobs)
     elif not args.verify_only:
         from multiprocessing import Pool
-        with Pool(min(args.jobs, 8)) as pool:
-            for sym, res in pool.imap(run_one, zs):
+        with Pool(min(args.jobs, 16)) as pool:
+            work = functools.partial(run_one, anchored=args.anchored)
+            for sym, res in pool.imap(work, zs):
                 if res["choice"]:
                     elements[sym] = res["choice"]
                 else:

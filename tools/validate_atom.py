@@ -46,35 +46,12 @@ CU_KA1, MO_KA1 = 1.5405974, 0.7093202
 # Elements whose entries miss their targets: (f' max ceiling in e,
 # cross-section max ceiling, reason). The check holds them to their present
 # figures (2 % above them) instead of the target; the report gives the reason.
-REASONS = {
-    "near": (
-        "K edge at 20 keV in the band, L edges just below it: its f' table (mD 3) meets the f' target, "
-        "but the five-point mu/rho table (mA 4) errs 3.0 % at 6-7 keV, between the L edges and the "
-        "K edge, and the cross-section from f'' (mA 5) 3.5 %"),
-    "f1": (
-        "tables that meet the f' target either hang on the last bit of the DISINT solve (they change "
-        "by more than a tenth of the target when the matrix changes by two float32 steps) or fail, or "
-        "give f'' <= 0 at 8 Angstrom (1.55 keV, below the M edges), where the library must still give "
-        "a cross-section >= 0"),
-    "sig": (
-        "five-point mu/rho tables (mA 4) cannot follow the L and M edges in and below the band "
-        "(10-16 %); f''-based tables (mA 5) that meet the targets (cross-section 3.7-5.3 %) give "
-        "f'' <= 0 at 8 Angstrom (1.55 keV, below the M edges), where the library must still give a "
-        "cross-section >= 0"),
-}
 KNOWN_EXCEPTIONS = {
-    "Mo": (0.069, 0.031, REASONS["near"]),
-    "Tm": (0.368, 0.079, REASONS["sig"]),
-    "Pt": (0.387, 0.139, REASONS["f1"]),
-    "Tl": (0.417, 0.050, REASONS["f1"]),
-    "U": (0.375, 0.077, REASONS["f1"]),
-    "Hf": (0.302, 0.149, REASONS["sig"]),
-    "Re": (0.219, 0.138, REASONS["sig"]),
-    "Os": (0.278, 0.121, REASONS["sig"]),
-    "Ir": (0.196, 0.128, REASONS["sig"]),
-    "Au": (0.316, 0.159, REASONS["sig"]),
-    "Hg": (0.315, 0.150, REASONS["sig"]),
-    "Po": (0.319, 0.125, REASONS["sig"]),
+    "Mo": (0.069, 0.031,
+           "K edge at 20 keV in the band, L edges just below it: its f' table (mD 3) meets the "
+           "f' target, but the five-point mu/rho table (mA 4) errs 3.0 % at 6-7 keV, between the "
+           "L edges and the K edge (more random starts gave no better than 3.1 %), and the "
+           "cross-section from f'' (mA 5) 3.5 %"),
 }
 
 # Materials: formula, density (g/cm3); the ratio to the reference does not
