@@ -1,10 +1,13 @@
 // What one request costs through the C API of libzyt and libzyt_list, on
 // the shipped databases beside this program, and what xraylib takes for the
 // same silicon quantities (F(0) and F(400) turned into chi0 and chih) at the
-// same energies. A summary at the end puts our time over xraylib's.
+// same energies. A summary at the end puts our time over xraylib's. The
+// "_Cached" cases answer the request's stat calls from memory: the
+// computation alone, without system calls.
 //
-//   build/bin/bench_request [--benchmark_filter=...]
+//   build/bench/bench_request [--benchmark_filter=...] [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +33,134 @@
 
 extern char** environ;
 
+// ---------------------------------------------------------------- stat memo
+
+// With its entries kept, a request's only file system calls are `stat`
+// calls: the error file, and each database file the request reads. The
+// "cached" cases time the request without them: this program defines
+// `stat`, which the dynamic linker binds libzyt's calls to ahead of the C
+// library's. It forwards to the C library's, except inside a cached case:
+// while the case prepares, the real answer for each path (ENOENT included)
+// is recorded; while it is timed, the recorded answer is given back and the
+// call counted. The benchmarks run on one thread, so no locking.
 namespace {
+namespace stat_memo {
+
+using StatFunction = int (*)(const char*, struct stat*) noexcept;
+
+StatFunction RealStat() {
+  static const StatFunction real = [] {
+    StatFunction f = nullptr;
+    void* sym = dlsym(RTLD_NEXT, "stat");
+    static_assert(sizeof sym == sizeof f);
+    std::memcpy(&f, &sym, sizeof f);
+    if (!f) {
+      std::fprintf(stderr, "no stat after this program's own\n");
+      std::abort();
+    }
+    return f;
+  }();
+  return real;
+}
+
+enum class Mode { kForward, kRecord, kAnswer };
+
+struct Answer {
+  char path[256];
+  int rc, error;
+  struct stat st;
+};
+
+// A request names at most four files; a path beyond the table, or too long
+// for it, is not recorded, and a timed call for it is counted as unanswered.
+std::array<Answer, 8> table;
+std::size_t used = 0;
+Mode mode = Mode::kForward;
+long long answered = 0, unanswered = 0;
+
+Answer* Find(const char* path) {
+  for (std::size_t i = 0; i < used; ++i)
+    if (std::strcmp(table[i].path, path) == 0)
+      return &table[i];
+  return nullptr;
+}
+
+int Record(const char* path, struct stat* buf) {
+  const int rc = RealStat()(path, buf);
+  const int error = errno;
+  Answer* a = Find(path);
+  if (!a && used < table.size() && std::strlen(path) < sizeof a->path) {
+    a = &table[used++];
+    std::strcpy(a->path, path);
+  }
+  if (a) {
+    a->rc = rc;
+    a->error = error;
+    if (rc == 0)
+      a->st = *buf;
+  }
+  errno = error;
+  return rc;
+}
+
+int Reply(const char* path, struct stat* buf) {
+  const Answer* a = Find(path);
+  if (!a) {
+    ++unanswered;
+    return RealStat()(path, buf);
+  }
+  ++answered;
+  if (a->rc == 0)
+    *buf = a->st;
+  else
+    errno = a->error;
+  return a->rc;
+}
+
+}  // namespace stat_memo
+}  // namespace
+
+// Visible, against the project's hidden default, so that libzyt binds to it.
+extern "C" __attribute__((visibility("default"))) int stat(const char* path, struct stat* buf) noexcept {
+  switch (stat_memo::mode) {
+    case stat_memo::Mode::kForward:
+      break;
+    case stat_memo::Mode::kRecord:
+      return stat_memo::Record(path, buf);
+    case stat_memo::Mode::kAnswer:
+      return stat_memo::Reply(path, buf);
+  }
+  return stat_memo::RealStat()(path, buf);
+}
+
+namespace {
+
+// The scope of one cached case: records from construction, answers from
+// Freeze() (just before the timed loop), forwards again when it ends.
+class CachedStats {
+ public:
+  CachedStats() {
+    stat_memo::used = 0;
+    stat_memo::mode = stat_memo::Mode::kRecord;
+  }
+  ~CachedStats() { stat_memo::mode = stat_memo::Mode::kForward; }
+  CachedStats(const CachedStats&) = delete;
+  CachedStats& operator=(const CachedStats&) = delete;
+
+  void Freeze() {
+    stat_memo::answered = stat_memo::unanswered = 0;
+    stat_memo::mode = stat_memo::Mode::kAnswer;
+  }
+  // The stat calls per request; a call the memo could not answer went to
+  // the file system, so the time is not that of the computation alone.
+  void Report(benchmark::State& state) const {
+    stat_memo::mode = stat_memo::Mode::kForward;
+    state.counters["stat_calls"] = benchmark::Counter(static_cast<double>(stat_memo::answered),
+                                                      benchmark::Counter::kAvgIterations);
+    if (stat_memo::unanswered > 0)
+      state.SkipWithError("a stat call the memo could not answer");
+  }
+};
 
 using Request = zyt_test::ZytRequest;
 
@@ -67,43 +198,59 @@ Request SiliconTenReflections() {
   return r;
 }
 
+// Times `request`, one request of the case per iteration. A cached case
+// makes it twice first, recording stat's answers: the first request of the
+// process builds the indexes, which asks other calls than the requests after.
+template <typename Call>
+void TimeRequests(benchmark::State& state, CachedStats* cached, Call request) {
+  if (cached) {
+    request();
+    request();
+    cached->Freeze();
+  }
+  for (auto _ : state)
+    request();
+  if (cached)
+    cached->Report(state);
+}
+
 // The same new-material request again and again, from the same arguments;
 // `watch` is the reflection whose result is kept alive.
-Request RepeatFresh(benchmark::State& state, const Request& fresh, int watch) {
+Request RepeatFresh(benchmark::State& state, const Request& fresh, int watch, CachedStats* cached = nullptr) {
   Request r = fresh;
-  for (auto _ : state) {
+  TimeRequests(state, cached, [&] {
     r = fresh;
     r.call();
     benchmark::DoNotOptimize(r.xrh[watch]);
-  }
+  });
   Failed(state, r);
   return r;
 }
 
 // One new-material request, then mode 3 along the energy scan.
-void ScanAfter(benchmark::State& state, Request r) {
+void ScanAfter(benchmark::State& state, Request r, CachedStats* cached = nullptr) {
   if (r.call() != 0)
     return void(Failed(state, r));
   std::memset(r.line, ' ', sizeof r.line);
   std::size_t i = 0;
-  for (auto _ : state) {
+  TimeRequests(state, cached, [&] {
     r.mode = 3;
     r.wave = static_cast<float>(kHcZyt / ScanEnergy(i++));
     r.call();
     benchmark::DoNotOptimize(r.xrh[0]);
-  }
+  });
   Failed(state, r);
 }
 
 // One new-material request, then mode 5 (the same request once more).
-void Mode5After(benchmark::State& state, Request r, int watch) {
+void Mode5After(benchmark::State& state, Request r, int watch, CachedStats* cached = nullptr) {
   if (r.call() != 0)
     return void(Failed(state, r));
-  for (auto _ : state) {
+  TimeRequests(state, cached, [&] {
     r.mode = 5;
     r.call();
     benchmark::DoNotOptimize(r.xrh[watch]);
-  }
+  });
   Failed(state, r);
 }
 
@@ -115,6 +262,25 @@ BENCHMARK(BM_Zyt_Mode3_Si400_Scan);
 
 void BM_Zyt_Mode5_Si400(benchmark::State& state) { Mode5After(state, SiliconRequest(), 0); }
 BENCHMARK(BM_Zyt_Mode5_Si400);
+
+// The same three with the files cached: the computation alone.
+void BM_Zyt_Mode0_Si400_Cached(benchmark::State& state) {
+  CachedStats cached;
+  RepeatFresh(state, SiliconRequest(), 0, &cached);
+}
+BENCHMARK(BM_Zyt_Mode0_Si400_Cached);
+
+void BM_Zyt_Mode3_Si400_Scan_Cached(benchmark::State& state) {
+  CachedStats cached;
+  ScanAfter(state, SiliconRequest(), &cached);
+}
+BENCHMARK(BM_Zyt_Mode3_Si400_Scan_Cached);
+
+void BM_Zyt_Mode5_Si400_Cached(benchmark::State& state) {
+  CachedStats cached;
+  Mode5After(state, SiliconRequest(), 0, &cached);
+}
+BENCHMARK(BM_Zyt_Mode5_Si400_Cached);
 
 void BM_Zyt_Mode5_Si_10Reflections(benchmark::State& state) { Mode5After(state, SiliconTenReflections(), 9); }
 BENCHMARK(BM_Zyt_Mode5_Si_10Reflections);
@@ -164,11 +330,13 @@ BENCHMARK(BM_ZytList_Coord)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // What the file system asks of every request, whatever the library does:
 // the existence check of the error file before each request, and one open,
-// read and close of a database file, as RedPar makes per component.
+// read and close of a database file, as reading an entry not kept asks.
+// The stat cases call the C library's stat, not this program's.
 void BM_System_StatMissingFile(benchmark::State& state) {
+  const stat_memo::StatFunction real = stat_memo::RealStat();
   struct stat st;
   for (auto _ : state)
-    benchmark::DoNotOptimize(stat("Zyt_DLL.err.absent", &st));
+    benchmark::DoNotOptimize(real("Zyt_DLL.err.absent", &st));
 }
 BENCHMARK(BM_System_StatMissingFile);
 
@@ -177,12 +345,29 @@ std::string BesideProgram(const char* name);
 // The identity check a request makes of each database file it reads: one
 // stat of a file that is there.
 void BM_System_StatDatabaseFile(benchmark::State& state) {
+  const stat_memo::StatFunction real = stat_memo::RealStat();
   const std::string path = BesideProgram("atom.zyt");
   struct stat st;
   for (auto _ : state)
-    benchmark::DoNotOptimize(stat(path.c_str(), &st));
+    benchmark::DoNotOptimize(real(path.c_str(), &st));
 }
 BENCHMARK(BM_System_StatDatabaseFile);
+
+// What a cached case pays instead of a stat call: the memo's answer for
+// the last of the four paths a mode-0 request names.
+void BM_System_StatFromMemo(benchmark::State& state) {
+  CachedStats cached;
+  const std::string paths[] = {"Zyt_DLL.err.absent", BesideProgram("coord.zyt"), BesideProgram("atom.zyt"),
+                               BesideProgram("wave.zyt")};
+  struct stat st;
+  for (const std::string& path : paths)
+    stat(path.c_str(), &st);
+  cached.Freeze();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(stat(paths[3].c_str(), &st));
+  cached.Report(state);
+}
+BENCHMARK(BM_System_StatFromMemo);
 
 void BM_System_OpenReadClose(benchmark::State& state) {
   const std::string path = BesideProgram("atom.zyt");
@@ -375,16 +560,24 @@ BENCHMARK(BM_Xraylib_FirstRequest)->UseManualTime()->Iterations(20)->Unit(benchm
 
 // ---------------------------------------------------------------- summary
 
-// Keeps the time per iteration of every run and prints, after the console
-// output, our time over xraylib's for the cases that have a reference.
+// Keeps the time per iteration of every case and prints, after the console
+// output, our time over xraylib's for the cases that have a reference. With
+// --benchmark_repetitions the median of the repetitions is taken.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   explicit SummaryReporter(OutputOptions options) : ConsoleReporter(options) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
-        ns_[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
+    for (const Run& r : runs) {
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if ((r.run_type != Run::RT_Iteration && !median) || r.error_occurred || r.iterations == 0)
+        continue;
+      Case& c = cases_[r.run_name.str()];
+      c.ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+      auto calls = r.counters.find("stat_calls");
+      if (calls != r.counters.end())
+        c.statCalls = calls->second.value;
+    }
   }
 
   void Summary() const {
@@ -400,54 +593,60 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         {"mode 5, Si 400", "BM_Zyt_Mode5_Si400", "BM_Xraylib_Si400", 2.4},
         {"mode 5, Si, 10 reflections", "BM_Zyt_Mode5_Si_10Reflections", "BM_Xraylib_Si_10Reflections", 0},
         {"mode 0, Si, 10 reflections", "BM_Zyt_Mode0_Si_10Reflections", "BM_Xraylib_Si_10Reflections", 0},
+        {"mode 0, computation alone", "BM_Zyt_Mode0_Si400_Cached", "BM_Xraylib_Si400", 3},
+        {"mode 3, computation alone", "BM_Zyt_Mode3_Si400_Scan_Cached", "BM_Xraylib_Si400_Scan", 2},
+        {"mode 5, computation alone", "BM_Zyt_Mode5_Si400_Cached", "BM_Xraylib_Si400", 0.7},
     };
-    std::printf("\n%-36s %12s %12s %8s %8s\n", "case", "zyt ns", "xraylib ns", "ratio", "target");
+    std::printf("\n%-48s %12s %12s %8s %8s\n", "case", "zyt ns", "xraylib ns", "ratio", "target");
     bool missed = false;
     for (const Pair& p : pairs) {
-      auto a = ns_.find(p.ours), b = ns_.find(p.ref);
-      if (a == ns_.end() || b == ns_.end())
+      const Case *a = Find(p.ours), *b = Find(p.ref);
+      if (!a || !b)
         continue;
-      const double ratio = a->second / b->second;
+      const double ratio = a->ns / b->ns;
       char target[16] = "-";
       if (p.target > 0) {
         std::snprintf(target, sizeof target, "<= %g", p.target);
         missed = missed || ratio > p.target;
       }
-      std::printf("%-36s %12.0f %12.0f %8.2f %8s\n", p.label, a->second, b->second, ratio, target);
+      char label[64];
+      if (a->statCalls > 0)
+        std::snprintf(label, sizeof label, "%s (%g stat call%s cached)", p.label, a->statCalls,
+                      a->statCalls == 1 ? "" : "s");
+      else
+        std::snprintf(label, sizeof label, "%s", p.label);
+      std::printf("%-48s %12.0f %12.0f %8.2f %8s\n", label, a->ns, b->ns, ratio, target);
     }
-    // The computation alone: the request with its entries kept, less its
-    // system calls, each timed on its own above. Every request checks for
-    // the error file (a stat of a missing file); mode 0 then looks at
-    // coord.zyt, atom.zyt and wave.zyt, mode 3 at atom.zyt, mode 5 at none.
-    auto missing = ns_.find("BM_System_StatMissingFile"), present = ns_.find("BM_System_StatDatabaseFile");
-    if (missing != ns_.end() && present != ns_.end()) {
-      struct Alone {
-        const char *label, *ours, *ref;
-        int stats;
-        double target;
+    for (const char* name : {"BM_System_StatMissingFile", "BM_System_StatDatabaseFile", "BM_System_StatFromMemo",
+                             "BM_System_OpenReadClose", "BM_Zyt_Mode0_KTP200", "BM_Zyt_Mode3_KTP200_Scan",
+                             "BM_ZytList_Coord/0", "BM_ZytList_Coord/1", "BM_ZytList_Coord/2", "BM_ZytList_Coord/3"}) {
+      if (const Case* a = Find(name))
+        std::printf("%-48s %12.0f %12s %8s %8s\n", name + 3, a->ns, "-", "-", "-");
+    }
+    // The floor: each request's stat calls (the error file, which is
+    // absent, then the database files), costed with the stat cases timed
+    // alone, next to what they add to the request (whole less cached).
+    const Case *missing = Find("BM_System_StatMissingFile"), *present = Find("BM_System_StatDatabaseFile");
+    if (missing && present) {
+      struct Mode {
+        const char *label, *whole, *alone;
       };
-      const Alone alone[] = {
-          {"mode 0 less 1 + 3 stat calls", "BM_Zyt_Mode0_Si400", "BM_Xraylib_Si400", 3, 3},
-          {"mode 3 less 1 + 1 stat calls", "BM_Zyt_Mode3_Si400_Scan", "BM_Xraylib_Si400_Scan", 1, 2},
-          {"mode 5 less 1 stat call", "BM_Zyt_Mode5_Si400", "BM_Xraylib_Si400", 0, 0.7},
+      const Mode modes[] = {
+          {"mode 0, Si 400, Cu-Ka1", "BM_Zyt_Mode0_Si400", "BM_Zyt_Mode0_Si400_Cached"},
+          {"mode 3, Si 400, energy scan", "BM_Zyt_Mode3_Si400_Scan", "BM_Zyt_Mode3_Si400_Scan_Cached"},
+          {"mode 5, Si 400", "BM_Zyt_Mode5_Si400", "BM_Zyt_Mode5_Si400_Cached"},
       };
-      for (const Alone& p : alone) {
-        auto a = ns_.find(p.ours), b = ns_.find(p.ref);
-        if (a == ns_.end() || b == ns_.end())
+      bool header = false;
+      for (const auto& [label, whole, alone] : modes) {
+        const Case *w = Find(whole), *a = Find(alone);
+        if (!w || !a || a->statCalls < 1)
           continue;
-        const double ns = a->second - missing->second - p.stats * present->second;
-        const double ratio = ns / b->second;
-        char target[16];
-        std::snprintf(target, sizeof target, "<= %g", p.target);
-        missed = missed || ratio > p.target;
-        std::printf("%-36s %12.0f %12.0f %8.2f %8s\n", p.label, ns, b->second, ratio, target);
+        if (!header)
+          std::printf("\n%-48s %6s %14s %14s\n", "stat calls per request", "calls", "timed alone ns", "in request ns");
+        header = true;
+        const double floor = missing->ns + (a->statCalls - 1) * present->ns;
+        std::printf("%-48s %6g %14.0f %14.0f\n", label, a->statCalls, floor, w->ns - a->ns);
       }
-    }
-    for (const char* name : {"BM_System_StatMissingFile", "BM_System_StatDatabaseFile", "BM_System_OpenReadClose", "BM_Zyt_Mode0_KTP200", "BM_Zyt_Mode3_KTP200_Scan", "BM_ZytList_Coord/0",
-                             "BM_ZytList_Coord/1", "BM_ZytList_Coord/2", "BM_ZytList_Coord/3"}) {
-      auto a = ns_.find(name);
-      if (a != ns_.end())
-        std::printf("%-36s %12.0f %12s %8s %8s\n", name + 3, a->second, "-", "-", "-");
     }
     if (missed)
       std::printf("(a ratio above its target)\n");
@@ -455,7 +654,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, double> ns_;
+  struct Case {
+    double ns = 0, statCalls = 0;
+  };
+  const Case* Find(const std::string& name) const {
+    auto it = cases_.find(name);
+    return it == cases_.end() ? nullptr : &it->second;
+  }
+  std::map<std::string, Case> cases_;
 };
 
 }  // namespace
