@@ -30,8 +30,12 @@ run:
 test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j$(JOBS)
 
+# Repeated and interleaved, so that the ratios to xraylib hold against a
+# change of the machine's load; the summaries take the medians.
+BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+	--benchmark_report_aggregates_only=true
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" $(BENCH_FLAGS) || exit 1; done
 
 data:
 	@$(DEPS) test

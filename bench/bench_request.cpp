@@ -159,6 +159,10 @@ class CachedStats {
                                                       benchmark::Counter::kAvgIterations);
     if (stat_memo::unanswered > 0)
       state.SkipWithError("a stat call the memo could not answer");
+    // No call at all means libzyt's stat was not bound to ours (a link
+    // change): the case would then time the file system as well.
+    else if (stat_memo::answered == 0)
+      state.SkipWithError("no stat call of libzyt reached this program's stat");
   }
 };
 
