@@ -272,19 +272,25 @@ class Element:
         out = []
         for band in (inband, sorted(thin)):
             base = [0] + band
-            extras = []
-            for i in sorted(idx[1:], key=lambda i: -self.edges[i]):
-                if i in inband or self.edges[i] * 1000.0 < MIN_EXTRA_EV:
-                    continue
-                taken = [self.edges[k] for k in base + extras]
-                if any(max(self.edges[i], t) / min(self.edges[i], t) < NEAR_DUP for t in taken):
-                    continue
-                extras.append(i)
+            extras = self.lower_edges(base, lambda i: i not in inband
+                                      and self.edges[i] * 1000.0 >= MIN_EXTRA_EV)
             for k in range(0, min(len(extras), MAX_EXTRA, 10 - len(base)) + 1):
                 sub = sorted(base + extras[:k])[:10]
                 if sub not in out:
                     out.append(sub)
         return out
+
+    def lower_edges(self, base, wanted):
+        """The wanted edges outside base, highest first, each kept only when
+        it is no near-duplicate of base or of an edge kept before it."""
+        extras = []
+        for i in sorted(range(1, len(self.edges)), key=lambda i: -self.edges[i]):
+            if i in base or not wanted(i):
+                continue
+            taken = [self.edges[k] for k in base + extras]
+            if all(max(self.edges[i], t) / min(self.edges[i], t) >= NEAR_DUP for t in taken):
+                extras.append(i)
+        return extras
 
     def anchored_subsets(self):
         """The subsets of subsets() that carry no edge below LONG_KEV, with
@@ -302,14 +308,7 @@ class Element:
             if any(self.edges[i] < LONG_KEV for i in sub):
                 continue
             base = [i for i in sub if i == 0 or i in inband]
-            extras = []
-            for i in sorted(idx[1:], key=lambda i: -self.edges[i]):
-                if i in base or self.edges[i] < LONG_KEV:
-                    continue
-                taken = [self.edges[k] for k in base + extras]
-                if any(max(self.edges[i], t) / min(self.edges[i], t) < NEAR_DUP for t in taken):
-                    continue
-                extras.append(i)
+            extras = self.lower_edges(base, lambda i: self.edges[i] >= LONG_KEV)
             for k in range(0, min(len(extras), MAX_EXTRA_ANCHORED, 9 - len(base)) + 1):
                 cand = sorted(base + extras[:k] + [anchor])
                 if cand not in out:
