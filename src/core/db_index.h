@@ -57,9 +57,10 @@ int FindEntry(const DatabaseIndex<W, M>& index, std::string_view name) {
         return v;
       };
       int i = 0;
-      // Four names per test: the names sought lie anywhere in a list of up to 100.
+      // Four names per test: the names sought lie anywhere in a list of up to
+      // 100. The matches are added, not joined by ||, so no branch per name.
       for (; i + 4 <= n; i += 4)
-        if ((word(i) == key) | (word(i + 1) == key) | (word(i + 2) == key) | (word(i + 3) == key))
+        if ((word(i) == key) + (word(i + 1) == key) + (word(i + 2) == key) + (word(i + 3) == key) != 0)
           break;
       for (; i < n; ++i)
         if (word(i) == key)
