@@ -8,8 +8,12 @@ the element's true edges, and absorption mode 4 (Chantler mu/rho at five
 wavelengths) or mode 5 (from f''). Table wavelengths are placed by a pattern
 search in log energy from fixed starts and seeded random ones, on the fine
 band grid and the line set of atom_reference.py, with the library's own
-single-precision arithmetic (zyt_atom_model.py). The entry with the smallest
-error relative to the element's targets wins; ties keep the previous entry.
+single-precision arithmetic (zyt_atom_model.py). Among the entries that pass
+the audit (a solve that holds outside the band and under rounding, positive
+cross-sections) those that meet the element's targets rank first, then those
+that keep every edge in or near the band, then the smallest error relative
+to the targets; ties keep the stored entry, so a search replaces a stored
+choice only with a better one.
 
 The result goes to tools/atom_choices.json, from which make_atom.py writes
 atom.zyt without searching. Usage: search_atom.py [--jobs 4] [SYMBOL ...]
@@ -19,11 +23,12 @@ a rounding above their targets after the search, were brought in so);
 --finalize ALTERNATIVE_JSON ...: the best audited choice per element;
 --anchored SYMBOL ...: only mD 3 + mA 5 tables whose edges include one below
 8 A (the heavy elements' f'' stays positive there; Tm to Po were found so);
+--edges K,L1,... SYMBOL: only tables on that edge subset, with f''-based
+absorption or the stored mu/rho table (Cd, Tb and Dy keep L2 so);
 --choices PATH: read and write a copy of the stored choices (trial runs,
 whose results --finalize then weighs against the stored ones).
 """
 import argparse
-import functools
 import json
 import math
 import os
@@ -72,6 +77,11 @@ WIDE = np.unique(np.concatenate([
     ref.energy_sets([])["lines"], [8.0, 0.2]]))
 
 
+def band_edges(edges):
+    """Indices of the edges other than K (the first) in or near the band."""
+    return [i for i in range(1, len(edges)) if BAND_EDGE[0] <= edges[i] <= BAND_EDGE[1]]
+
+
 def wave_text(e_kev):
     return make_atom.fmt(model.HC / e_kev, 7)
 
@@ -83,6 +93,7 @@ class Element:
         self.z, self.sym, self.mass = z, p["sym"], p["mass"]
         self.t1, self.t2 = ref.targets(z)
         self.names, self.edges = p["names"], p["edges"]
+        self.inband = band_edges(self.edges)
         sets = ref.energy_sets(self.edges)
         self.nb = sets["band"].size
         self.lam = np.concatenate([sets["band"], sets["lines"]])
@@ -224,10 +235,10 @@ class Element:
             e = np.clip(e, lo * 1.001, E_HI / 1.001)
         return None
 
-    def pattern(self, cost, start):
+    def pattern(self, cost, start, steps=STEPS):
         x = np.log(start)
         best = cost(np.exp(x))
-        for step in STEPS:
+        for step in steps:
             for _ in range(25):
                 improved = False
                 for i in range(5):
@@ -262,8 +273,7 @@ class Element:
         0..MAX_EXTRA of the next lower edges without near-duplicates; also
         the same with the near-duplicates among the band edges dropped
         (L2 beside L1, M4 beside M5), which the solve may need."""
-        idx = list(range(len(self.edges)))
-        inband = [i for i in idx[1:] if BAND_EDGE[0] <= self.edges[i] <= BAND_EDGE[1]]
+        inband = self.inband
         thin = []
         for i in sorted(inband, key=lambda i: -self.edges[i]):
             if all(max(self.edges[i], self.edges[k]) / min(self.edges[i], self.edges[k])
@@ -301,19 +311,24 @@ class Element:
         if not below:
             return []
         anchor = max(below, key=lambda i: self.edges[i])
-        idx = list(range(len(self.edges)))
-        inband = [i for i in idx[1:] if BAND_EDGE[0] <= self.edges[i] <= BAND_EDGE[1]]
         out = []
         for sub in self.subsets():
             if any(self.edges[i] < LONG_KEV for i in sub):
                 continue
-            base = [i for i in sub if i == 0 or i in inband]
+            base = [i for i in sub if i == 0 or i in self.inband]
             extras = self.lower_edges(base, lambda i: self.edges[i] >= LONG_KEV)
             for k in range(0, min(len(extras), MAX_EXTRA_ANCHORED, 9 - len(base)) + 1):
                 cand = sorted(base + extras[:k] + [anchor])
                 if cand not in out:
                     out.append(cand)
         return out
+
+    def table_choice(self, sub, e):
+        """The mD 3 part of a choice for table energies e on edge subset sub,
+        with f' and f'' at the request wavelengths."""
+        waves = self.rounded(e)
+        d1, d2, _ = self.disp(sub, waves)
+        return {"mD": 3, "edges": [self.names[i] for i in sub], "disp_waves": waves}, d1, d2
 
     def mats_for(self, sub):
         key = tuple(sub)
@@ -402,7 +417,7 @@ class Element:
         return 2 * model.R0 * self.lam * d2
 
 
-def search(z):
+def search(z, stored=None):
     el = Element(z)
     d1p, d2p, sp = el.previous()
     options = [(el.score(d1p, sp), 0, {}, d1p, sp, "previous")]
@@ -419,11 +434,9 @@ def search(z):
             e, c = el.optimise(el.disp_cost(sub, joint), 100 * z + 10 * si + joint)
             if e is None or not math.isfinite(c):
                 continue
-            waves = el.rounded(e)
-            if not el.wide_ok(sub, waves, joint):
+            if not el.wide_ok(sub, el.rounded(e), joint):
                 continue
-            d1, d2, _ = el.disp(sub, waves)
-            base = {"mD": 3, "edges": [el.names[i] for i in sub], "disp_waves": waves}
+            base, d1, d2 = el.table_choice(sub, e)
             s5 = 2 * model.R0 * el.lam * d2
             options.append((el.score(d1, s5), 2, dict(base, mA=5), d1, s5,
                             "mD 3 + mA 5"))
@@ -434,56 +447,78 @@ def search(z):
                 sp_ = el.abs_of(el.prev["mA"], d2)
                 options.append((el.score(d1, sp_), 2, dict(base, mA=el.prev["mA"]), d1, sp_,
                                 "mD 3 + mA %d" % el.prev["mA"]))
-    best = min(options, key=lambda o: (o[0], o[1]))
+    best = min(options, key=lambda o: option_rank(el, o))
     return el, best
 
 
-def search_anchored(z):
-    """Only the mD 3 + mA 5 entries on anchored_subsets(), against the
-    previous entry; finalize() then weighs them against the stored choice."""
-    el = Element(z)
+def option_rank(el, option):
+    """ranking() of a search option (score, kind, choice, f', sigma, label);
+    of equal ones the simpler kind wins."""
+    score, kind, choice, d1, sig, _ = option
+    return ranking(el.sym, choice, score, el.figures(d1, sig)) + (kind,)
+
+
+def search_tables(el, subs, seed, stored=None):
+    """The best mD 3 entry on the given edge subsets, against the previous
+    entry: with f''-based absorption (mA 5), or, when the stored choice has
+    a mu/rho table (mA 4), with that table kept."""
     d1p, d2p, sp = el.previous()
     best = (el.score(d1p, sp), 0, {}, d1p, sp, "previous")
-    for si, sub in enumerate(el.anchored_subsets()):
-        e, c = el.optimise(el.disp_cost(sub, True), 100 * z + 10 * si + 7)
+    keep4 = stored if stored and stored.get("mA") == 4 else None
+    for si, sub in enumerate(subs):
+        e, c = el.optimise(el.disp_cost(sub, keep4 is None), seed + 10 * si)
         if e is None or not math.isfinite(c):
             continue
-        waves = el.rounded(e)
-        d1, d2, _ = el.disp(sub, waves)
-        s5 = 2 * model.R0 * el.lam * d2
-        option = (el.score(d1, s5), 2, {"mD": 3, "edges": [el.names[i] for i in sub],
-                                        "disp_waves": waves, "mA": 5}, d1, s5, "mD 3 + mA 5")
-        if option[0] < best[0]:
+        choice, d1, d2 = el.table_choice(sub, e)
+        if keep4:
+            choice.update(mA=4, abs_waves=keep4["abs_waves"])
+            sig = el.absorb(keep4["abs_waves"])[0]
+        else:
+            choice["mA"] = 5
+            sig = 2 * model.R0 * el.lam * d2
+        option = (el.score(d1, sig), 2, choice, d1, sig, "mD 3 + mA %d" % choice["mA"])
+        if option_rank(el, option) < option_rank(el, best):
             best = option
     return el, best
+
+
+def search_anchored(z, stored=None):
+    """Only the mD 3 + mA 5 entries on anchored_subsets()."""
+    el = Element(z)
+    return search_tables(el, el.anchored_subsets(), 100 * z + 7)
+
+
+def search_edges(z, names, stored=None):
+    """The tables on one edge subset given by name (to keep an edge that
+    the other subsets drop)."""
+    el = Element(z)
+    return search_tables(el, [sorted(el.names.index(n) for n in names)], 100 * z + 9, stored)
 
 
 FINE_STEPS = [0.004, 0.002, 0.001, 0.0005, 0.00025]
 
 
 def refine(sym, choice):
-    """The stored mD 3 + mA 5 table moved by finer pattern steps, for an
-    element that misses its target by a rounding; None when nothing better."""
-    if not choice or choice.get("mD") != 3 or choice.get("mA") != 5:
+    """The stored mD 3 table moved by finer pattern steps, for an element
+    that misses its target by a rounding; None when nothing better. With
+    mA 5 the cross-section from f'' counts, with mA 4 only f'."""
+    if not choice or choice.get("mD") != 3 or choice.get("mA") not in (4, 5):
         return None
     el = Element(xraydb.atomic_number(sym))
     sub = [el.names.index(n) for n in choice["edges"]]
-    cost = el.disp_cost(sub, True)
+    cost = el.disp_cost(sub, choice["mA"] == 5)
     e0 = np.sort([model.HC / float(w) for w in choice["disp_waves"]])
-    global STEPS
-    saved, STEPS = STEPS, FINE_STEPS
-    try:
-        e, c = el.pattern(cost, e0)
-    finally:
-        STEPS = saved
+    e, c = el.pattern(cost, e0, FINE_STEPS)
     if not c < cost(e0):
         return None
-    d1, d2, _ = el.disp(sub, el.rounded(e))
-    return dict(choice, disp_waves=el.rounded(e)), el.figures(d1, 2 * model.R0 * el.lam * d2)
+    moved = dict(choice, disp_waves=el.rounded(e))
+    return moved, evaluate(sym, moved)[1]
 
 
-def run_one(z, anchored=False):
-    el, (score, _, choice, d1, sig, label) = (search_anchored if anchored else search)(z)
+def run_one(job):
+    """One element's search; job = (z, search function, its keywords)."""
+    z, how, kw = job
+    el, (score, _, choice, d1, sig, label) = how(z, **kw)
     figs = el.figures(d1, sig)
     return el.sym, {"choice": choice, "score": score, "label": label, "mirror": figs}
 
@@ -537,15 +572,35 @@ def evaluate(sym, choice):
     return el.score(d1, sig), el.figures(d1, sig)
 
 
+def drops_band_edge(sym, choice):
+    """Whether an mD 3 choice leaves out an edge in or near the band, which
+    the nearest-edge output would then never name."""
+    if not choice or choice.get("mD") != 3:
+        return False
+    p = make_atom.previous_entry(xraydb.atomic_number(sym))
+    return any(p["names"][i] not in choice["edges"] for i in band_edges(p["edges"]))
+
+
+def ranking(sym, choice, score, fig):
+    """Meeting the targets first, then keeping every band edge, then the score."""
+    t1, t2 = ref.targets(xraydb.atomic_number(sym))
+    meets = (max(fig["band"][1], fig["lines"][1]) <= t1
+             and max(fig["band"][3], fig["lines"][3]) <= t2)
+    return (not meets, drops_band_edge(sym, choice), score)
+
+
 def best_of(args):
+    """(sym, (score, choice, figures)) of the best audited candidate; the
+    earlier candidate wins a tie."""
     sym, cands = args
-    best = None
+    best = key = None
     for c in cands:
         if c and audit(sym, c):
             continue
         sc, fig = evaluate(sym, c)
-        if best is None or sc < best[0] - 1e-12:
-            best = (sc, c, fig)
+        k = ranking(sym, c, sc, fig)
+        if key is None or k[:2] < key[:2] or (k[:2] == key[:2] and k[2] < key[2] - 1e-12):
+            best, key = (sc, c, fig), k
     return sym, best
 
 
@@ -623,6 +678,7 @@ def main():
                     help="the stored choices to read and write (a copy for trial runs)")
     ap.add_argument("--anchored", action="store_true",
                     help="search only the tables with an edge below 8 A (mA 5)")
+    ap.add_argument("--edges", help="search only this edge subset (names, comma-separated)")
     ap.add_argument("symbols", nargs="*")
     args = ap.parse_args()
     make_atom.CHOICES = os.path.abspath(args.choices)
@@ -656,18 +712,25 @@ def main():
         finalize(elements, mirror, alts, args.jobs)
     elif not args.verify_only:
         from multiprocessing import Pool
+        how, kw = search, {}
+        if args.anchored:
+            how = search_anchored
+        if args.edges:
+            how, kw = search_edges, {"names": args.edges.split(",")}
+        jobs = [(z, how, dict(kw, stored=elements.get(xraydb.atomic_symbol(z)))) for z in zs]
         with Pool(min(args.jobs, 16)) as pool:
-            work = functools.partial(run_one, anchored=args.anchored)
-            for sym, res in pool.imap(work, zs):
-                if res["choice"]:
-                    elements[sym] = res["choice"]
-                else:
-                    elements.pop(sym, None)
-                mirror[sym] = res["mirror"]
+            for sym, res in pool.imap(run_one, jobs):
                 m = res["mirror"]
                 print("%-2s %-12s f' max %.3f/%.3f  sigma max %.2f/%.2f %%" % (
                     sym, res["label"], m["band"][1], m["lines"][1], 100 * m["band"][3],
                     100 * m["lines"][3]), flush=True)
+                # The result replaces the stored choice only when it ranks better.
+                _, (_, choice, fig) = best_of((sym, [elements.get(sym), res["choice"] or None]))
+                if choice:
+                    elements[sym] = choice
+                else:
+                    elements.pop(sym, None)
+                mirror[sym] = fig
                 save(elements, mirror)  # a long search keeps what it found
     for sym in verify(elements, mirror, os.path.abspath(args.lib)):
         elements.pop(sym)
