@@ -69,11 +69,9 @@ struct PointOut {
 struct FirstOrder {
   const ChiSet& c;
   Complex p;         // chih chihbar
-  double chihbar2;   // |chihbar|^2
   double chih2;      // |chih|^2
 
-  explicit FirstOrder(const ChiSet& chi)
-      : c(chi), p(chi.chih * chi.chihbar), chihbar2(std::norm(chi.chihbar)), chih2(std::norm(chi.chih)) {}
+  explicit FirstOrder(const ChiSet& chi) : c(chi), p(chi.chih * chi.chihbar), chih2(std::norm(chi.chih)) {}
 
   // The discriminant's root with the sign of the wave that decays into the
   // crystal (Im q largest); without absorption, the one of smaller |u|.
@@ -84,27 +82,58 @@ struct FirstOrder {
     return s;
   }
 
+  // The Bragg case in real arithmetic, everything multiplied by |gammah|
+  // so that b needs no division: B'' = chi0 (gamma0 + |gammah|) - gamma0
+  // alpha, S''^2 = B''^2 - 4 gamma0 |gammah| chih chihbar, and S'' taken with
+  // Im S'' >= 0, the wave that decays into the crystal (without absorption,
+  // the one of smaller reflected amplitude).
+  struct BraggRoot {
+    double br, bi, sr, si;
+  };
+  inline BraggRoot Bragg(const Beams& w) const {
+    const double g0 = w.gamma0, ah = -w.gammah;
+    const double br = c.chi0.real() * (g0 + ah) - g0 * w.alpha, bi = c.chi0.imag() * (g0 + ah);
+    const double k = 4 * g0 * ah;
+    const double dr = br * br - bi * bi - k * p.real(), di = 2 * br * bi - k * p.imag();
+    const double m = std::sqrt(dr * dr + di * di);
+    const double t = std::sqrt(0.5 * (m + std::fabs(dr)));
+    const double cc = t > 0 ? std::fabs(di) / (2 * t) : 0;
+    const double sign = di != 0 ? di : br;
+    BraggRoot r{br, bi, 0, 0};
+    if (dr >= 0) {
+      r.sr = std::copysign(t, sign);
+      r.si = cc;
+    } else {
+      r.sr = std::copysign(cc, sign);
+      r.si = t;
+    }
+    return r;
+  }
+
+  // R = |b| |chih|^2 / |u|^2 with u = (B + S) / 2, the form without the
+  // cancellation of S - B in the tails.
   inline PointOut ThickBragg(const Beams& w) const {
-    const double b = w.gamma0 / w.gammah;
-    const Complex bb = c.chi0 * (1 - b) + b * w.alpha;
-    const Complex u = 0.5 * (Root(bb, b) - bb);
-    return {std::norm(u) / (chihbar2 * std::fabs(b)), 0};
+    const BraggRoot r = Bragg(w);
+    const double sr = r.br + r.sr, si = r.bi + r.si;
+    return {4 * w.gamma0 * -w.gammah * chih2 / (sr * sr + si * si), 0};
   }
 
   inline PointOut PlateBragg(const Beams& w) const {
-    const double b = w.gamma0 / w.gammah;
-    const Complex bb = c.chi0 * (1 - b) + b * w.alpha;
-    const Complex s = Root(bb, b);
-    const Complex u1 = 0.5 * (s - bb), u2 = 0.5 * (-s - bb);
-    // r = e1/e2 with e_j = exp(i kt q_j), q_j = (u_j + chi0) / (2 gamma0):
-    // bounded, as q1 decays faster than q2.
-    const Complex r = ExpI(w.kt * s / (2 * w.gamma0));
-    const Complex den = u2 - u1 * r;
-    const double den2 = std::norm(den);
-    const double q1_im = (u1.imag() + c.chi0.imag()) / (2 * w.gamma0);
+    const BraggRoot s = Bragg(w);
+    const double g0 = w.gamma0, ah = -w.gammah;
+    // u1, u2 = (+-S - B) / 2 (times |gammah|); r = e1/e2 with e_j = exp(i kt
+    // q_j), bounded as q1 decays faster than q2.
+    const double u1r = 0.5 * (s.sr - s.br), u1i = 0.5 * (s.si - s.bi);
+    const double u2r = 0.5 * (-s.sr - s.br), u2i = 0.5 * (-s.si - s.bi);
+    const double f = w.kt / (2 * g0 * ah);
+    const double mag = std::exp(-f * s.si);
+    const double rr = mag * std::cos(f * s.sr), ri = mag * std::sin(f * s.sr);
+    const double dr = u2r - (u1r * rr - u1i * ri), di = u2i - (u1r * ri + u1i * rr);
+    const double inv = 1 / (dr * dr + di * di);
+    const double q1_im = (u1i / ah + c.chi0.imag()) / (2 * g0);
     PointOut o;
-    o.r = std::fabs(b) * chih2 * std::norm(1.0 - r) / den2;
-    o.t = std::exp(-2 * w.kt * q1_im) * std::norm(s) / den2;
+    o.r = g0 * ah * chih2 * ((1 - rr) * (1 - rr) + ri * ri) * inv;
+    o.t = std::exp(-2 * w.kt * q1_im) * (s.sr * s.sr + s.si * s.si) * inv;
     return o;
   }
 
@@ -507,8 +536,9 @@ Curve ComputeCurve(const PolarisedChi& chi, const CrystalCut& cut, const ScanSpe
     c.offset.resize(n);
     c.reflectivity.assign(n, 0);
     c.transmission.assign(n, 0);
+    const double step = (b - a) / (n - 1);
     for (int i = 0; i < n; ++i) {
-      const double off = a + (b - a) * i / (n - 1);
+      const double off = i == n - 1 ? b : a + step * i;
       const Beams w = beams_at(off);
       if (!(w.gamma0 > 0))
         return false;
