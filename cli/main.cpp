@@ -19,7 +19,7 @@
 
 #include "calc_request.h"
 #include "data_dir.h"
-#include "db_command.h"
+#include "db_import.h"
 #include "http_server.h"
 #include "list.h"
 #include "messages.h"

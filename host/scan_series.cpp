@@ -1,4 +1,4 @@
-#include "http_scan.h"
+#include "scan_series.h"
 
 #include "derived.h"
 #include "dynamical.h"

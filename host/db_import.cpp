@@ -1,4 +1,4 @@
-#include "db_command.h"
+#include "db_import.h"
 
 #include <CLI/CLI.hpp>
 #include <cmath>

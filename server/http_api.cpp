@@ -5,7 +5,7 @@
 #include "calc_request.h"
 #include "derived.h"
 #include "http_input.h"
-#include "http_scan.h"
+#include "scan_series.h"
 #include "list.h"
 #include "options.h"
 #include "reasons.h"
