@@ -1,5 +1,6 @@
-// The energy scan of the web API: the loop of `zyt scan`, kept in memory as
-// columns instead of written as CSV.
+// A scan: one material and its reflections over a range of energies or
+// wavelengths, point by point (request mode 0 at the first, then mode 3:
+// same material, new wavelength), and the whole series kept as columns.
 #pragma once
 #include <optional>
 #include <string>
@@ -7,10 +8,38 @@
 
 #include <nlohmann/json.hpp>
 
-#include "http_input.h"
 #include "zyt_call.h"
 
 namespace zytcli {
+
+struct ScanRequest {
+  ZytCall first;          // the material and its reflections
+  bool by_energy = true;  // lo, hi in keV, else in Angstrom
+  double lo = 0, hi = 0;
+  int points = 200;
+  double asym = 0;  // degrees, for the Darwin width along the scan
+};
+
+// Refuses a range whose ends are not positive, give wavelengths outside the
+// 32-bit range or energies the hosts do not compute for. Throws InputError.
+void CheckScanRange(bool by_energy, double lo, double hi);
+
+// The abscissa of point i of n from lo to hi.
+double ScanAbscissa(double lo, double hi, int points, int i);
+
+// One point of a scan at x (keV by energy, else Angstrom): the zero order,
+// from a new material at point 0 (`from` is the first request) or else
+// continuing from the point before (`from` is its `call`), then the
+// reflections of `from`.
+struct ScanPoint {
+  ZytCall call;  // the zero order's request, reflections as asked for
+  std::vector<std::optional<ReflexOut>> reflex;
+  std::string where;  // "at 5 keV"
+  int ierr = 0;       // of a failure, with its lines in `failure`
+  std::vector<std::string> failure;
+  std::vector<std::vector<std::string>> warnings;  // non-empty message blocks
+};
+ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy);
 
 struct ScanWarning {
   std::string where;
