@@ -92,15 +92,28 @@ void FromFileTime(const FILETIME& ft, std::int64_t& sec, std::int64_t& nsec) {
   nsec = (ticks % 10000000) * 100;
 }
 
+FILETIME FromTicks(const LARGE_INTEGER& t) {
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(t.QuadPart) & 0xffffffffu);
+  ft.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(t.QuadPart) >> 32);
+  return ft;
+}
+
 bool HandleIdentity(HANDLE h, FileIdentity& id) {
   BY_HANDLE_FILE_INFORMATION info;
   if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &info))
+    return false;
+  // The change time: copy tools (copy, xcopy, robocopy, unzip) keep the
+  // last-write time of the file they rewrite, never this one.
+  FILE_BASIC_INFO basic;
+  if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
     return false;
   id.known = true;
   id.device = info.dwVolumeSerialNumber;
   id.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   FromFileTime(info.ftLastWriteTime, id.mtimeSec, id.mtimeNsec);
+  FromFileTime(FromTicks(basic.ChangeTime), id.ctimeSec, id.ctimeNsec);
   return true;
 }
 #else
@@ -176,6 +189,20 @@ bool ModifiedBefore(const FileIdentity& id, int seconds) {
   const std::int64_t ageSec = sec - id.mtimeSec;
   const std::int64_t ageNsec = nsec - id.mtimeNsec;
   return ageSec > seconds || (ageSec == seconds && ageNsec >= 0);
+}
+
+std::int64_t SteadyMilliseconds() {
+#ifdef _WIN32
+  return static_cast<std::int64_t>(GetTickCount64());
+#else
+  struct timespec now;
+#ifdef CLOCK_MONOTONIC_COARSE
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+#else
+  clock_gettime(CLOCK_MONOTONIC, &now);
+#endif
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#endif
 }
 
 }  // namespace zyt
