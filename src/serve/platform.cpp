@@ -133,6 +133,20 @@ bool FromStat(int rc, const struct stat& st, FileIdentity& id) {
 }
 #endif
 
+#ifndef _WIN32
+// The real-time or the steady clock, read from the vDSO (no system call)
+// where the coarse clocks exist.
+struct timespec ReadClock(bool steady) {
+  struct timespec now;
+#if defined(CLOCK_REALTIME_COARSE) && defined(CLOCK_MONOTONIC_COARSE)
+  clock_gettime(steady ? CLOCK_MONOTONIC_COARSE : CLOCK_REALTIME_COARSE, &now);
+#else
+  clock_gettime(steady ? CLOCK_MONOTONIC : CLOCK_REALTIME, &now);
+#endif
+  return now;
+}
+#endif
+
 }  // namespace
 
 bool PathIdentity(std::string_view path, FileIdentity& id) {
@@ -175,13 +189,7 @@ bool ModifiedBefore(const FileIdentity& id, int seconds) {
   GetSystemTimeAsFileTime(&ft);
   FromFileTime(ft, sec, nsec);
 #else
-  struct timespec now;
-#ifdef CLOCK_REALTIME_COARSE
-  // Read from the vDSO: no system call.
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
-#else
-  clock_gettime(CLOCK_REALTIME, &now);
-#endif
+  const struct timespec now = ReadClock(false);
   sec = now.tv_sec;
   nsec = now.tv_nsec;
 #endif
@@ -195,12 +203,7 @@ std::int64_t SteadyMilliseconds() {
 #ifdef _WIN32
   return static_cast<std::int64_t>(GetTickCount64());
 #else
-  struct timespec now;
-#ifdef CLOCK_MONOTONIC_COARSE
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-#else
-  clock_gettime(CLOCK_MONOTONIC, &now);
-#endif
+  const struct timespec now = ReadClock(true);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 #endif
 }
