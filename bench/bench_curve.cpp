@@ -32,7 +32,7 @@ zytcli::Curve Run(std::optional<double> t, zytcli::Dispersion disp) {
   return ComputeCurve(chi, cut, s);
 }
 
-void Ours(benchmark::State& state, std::optional<double> t, zytcli::Dispersion disp) {
+void BM_Zyt(benchmark::State& state, std::optional<double> t, zytcli::Dispersion disp) {
   for (auto _ : state)
     benchmark::DoNotOptimize(Run(t, disp).figures.peak_reflectivity);
   state.SetItemsProcessed(state.iterations() * kPoints);
@@ -54,7 +54,7 @@ const std::map<std::string, double>& XrtTimes() {
   return times;
 }
 
-void Xrt(benchmark::State& state, const char* which) {
+void BM_Xrt(benchmark::State& state, const char* which) {
   const auto& times = XrtTimes();
   const auto it = times.find(which);
   if (it == times.end()) {
@@ -68,12 +68,12 @@ void Xrt(benchmark::State& state, const char* which) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Ours, thick_bragg, std::nullopt, zytcli::Dispersion::first_order);
-BENCHMARK_CAPTURE(Xrt, thick_bragg, "thick")->UseManualTime();
-BENCHMARK_CAPTURE(Ours, plate_10um, 10.0, zytcli::Dispersion::first_order);
-BENCHMARK_CAPTURE(Xrt, plate_10um, "plate")->UseManualTime();
+BENCHMARK_CAPTURE(BM_Zyt, thick_bragg, std::nullopt, zytcli::Dispersion::first_order);
+BENCHMARK_CAPTURE(BM_Xrt, thick_bragg, "thick")->UseManualTime();
+BENCHMARK_CAPTURE(BM_Zyt, plate_10um, 10.0, zytcli::Dispersion::first_order);
+BENCHMARK_CAPTURE(BM_Xrt, plate_10um, "plate")->UseManualTime();
 // The quartic, which grazing cuts take: no xrt counterpart.
-BENCHMARK_CAPTURE(Ours, thick_bragg_exact, std::nullopt, zytcli::Dispersion::exact);
-BENCHMARK_CAPTURE(Ours, plate_10um_exact, 10.0, zytcli::Dispersion::exact);
+BENCHMARK_CAPTURE(BM_Zyt, thick_bragg_exact, std::nullopt, zytcli::Dispersion::exact);
+BENCHMARK_CAPTURE(BM_Zyt, plate_10um_exact, 10.0, zytcli::Dispersion::exact);
 
 BENCHMARK_MAIN();
