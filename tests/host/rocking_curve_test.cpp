@@ -61,11 +61,7 @@ double DarwinIntegral(double l) {
 Curve Scan(const PolarisedChi& chi, CrystalCut cut, double from, double to, int points,
            BeamPolarisation pol = BeamPolarisation::sigma, Dispersion disp = Dispersion::automatic,
            ScanAxis axis = ScanAxis::angle) {
-  ScanSpec s;
-  s.axis = axis;
-  s.from = from;
-  s.to = to;
-  s.points = points;
+  ScanSpec s = SpecOf(axis, from, to, points);
   s.polarisation = pol;
   s.dispersion = disp;
   Curve c = ComputeCurve(chi, cut, s);
