@@ -12,9 +12,6 @@
 
 namespace zytcli {
 
-namespace {
-
-std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Fmt(const char* fmt, ...) {
   char buf[256];
   va_list ap;
@@ -28,12 +25,12 @@ void Row(std::string& out, const char* label, const std::string& value) {
   out += Fmt("  %-22s %s\n", label, value.c_str());
 }
 
+namespace {
+
 std::string Sci(double v) { return Fmt("% .5E", v); }
 
 constexpr double kDeg = 180 / std::numbers::pi;
 constexpr double kArcsec = 180 * 3600 / std::numbers::pi;
-
-const char* const kForbiddenText = "forbidden (structure factor \xE2\x89\x88 0)";
 
 nlohmann::json Opt(const std::optional<double>& v, double scale = 1) {
   return v && std::isfinite(*v) ? nlohmann::json(*v * scale) : nlohmann::json(nullptr);
