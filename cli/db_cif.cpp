@@ -366,6 +366,15 @@ std::optional<double> Number(const std::string& v) {
 // U_iso of each row of the site loop, from U_iso or B_iso; none where the
 // file gives neither (gemmi reads a '?' there as 0, which would pass for a
 // measured rigid atom).
+// Labels of the sites that carry hydrogen atoms the site loop does not list.
+std::vector<std::string> WithAttachedHydrogens(cif::Block& b) {
+  std::vector<std::string> out;
+  for (auto row : b.find("_atom_site_", {"label", "attached_hydrogens"}))
+    if (const std::optional<double> n = Number(row[1]); n && *n > 0)
+      out.push_back(Printable(cif::as_string(row[0])));
+  return out;
+}
+
 std::vector<std::optional<double>> IsotropicU(cif::Block& b) {
   std::vector<std::optional<double>> out;
   for (auto row : b.find("_atom_site_", {"label", "?U_iso_or_equiv", "?B_iso_or_equiv"})) {
@@ -507,6 +516,15 @@ Entry ReadCifEntry(const std::string& path, const std::string& block_name, const
     into.sites.push_back(label);
     for (const Fract& p : Expand(cell, sym.ops, site.fract))
       AddAtom(cell, into.positions, p);
+    // No layout holds more; stopping here also keeps the comparison of
+    // every new atom with those before it short on a file of many sites.
+    std::size_t atoms = 0;
+    for (const Component& c : e.components)
+      atoms += c.positions.size();
+    if (atoms > static_cast<std::size_t>(kMaxComponents * kMaxPositions))
+      fail("more than " + std::to_string(kMaxComponents * kMaxPositions) + " atoms in the cell (from site " + label +
+           " on); an entry holds at most " + std::to_string(kMaxComponents) + " components of " +
+           std::to_string(kMaxPositions) + " positions");
   }
   const double cell_density = CellDensity(e, weights);
   SplitComponents(e);
@@ -532,6 +550,8 @@ Entry ReadCifEntry(const std::string& path, const std::string& block_name, const
                       " K; the B values hold as given at any sample temperature");
   if (!from_aniso.empty())
     e.ignored.push_back("the anisotropy of the U_ij");
+  if (const std::vector<std::string> h = WithAttachedHydrogens(block); !h.empty())
+    e.ignored.push_back("the hydrogen atoms attached to " + sites(h) + " (_atom_site_attached_hydrogens)");
   if (!charged.empty()) {
     std::sort(charged.begin(), charged.end());
     charged.erase(std::unique(charged.begin(), charged.end()), charged.end());

@@ -160,6 +160,16 @@ TEST(CifDisplacements, EverySiteGetsTheBItsFileGivesOrTheChosenOne) {
   EXPECT_THROW(ReadCifEntry(Fixture("si.cif"), "", "", -1), ImportError);
 }
 
+// What the entry cannot hold is named, so that a failure or a density off
+// the CIF's can be traced to it.
+TEST(CifImport, SaysWhatTheEntryLeavesOut) {
+  const Entry e = ReadCifEntry(Fixture("ammonium_chloride.cif"), "", "");
+  EXPECT_EQ(e.ignored, (std::vector<std::string>{
+                           "the hydrogen atoms attached to site N1 (_atom_site_attached_hydrogens)",
+                           "the ionic charges (Cl1-, N3-): atom.zyt holds neutral atoms"}));
+  EXPECT_TRUE(ReadCifEntry(Fixture("rutile.cif"), "", "").ignored.empty());
+}
+
 // Operations with the centring written as negative fractions give the
 // group of the tables; images a thousandth apart are one atom; a component
 // of more than 20 positions is cut into equal parts.

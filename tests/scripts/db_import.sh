@@ -173,6 +173,7 @@ while IFS='|' read -r name dir args message; do
   cp own.before own/coord.zyt
 done <<'EOF'
 components|own|refuse_components.cif|zyt: refuse_components.cif: 11 components (atoms of one element, displacement and occupancy, at most 20 positions each); an entry holds at most 10
+atoms|own|refuse_atoms.cif|zyt: refuse_atoms.cif: more than 200 atoms in the cell (from site Fe2 on); an entry holds at most 10 components of 20 positions
 split|own|refuse_split.cif|zyt: refuse_split.cif: 11 components (atoms of one element, displacement and occupancy, at most 20 positions each); an entry holds at most 10
 long_code|own|refuse_long_code.cif|zyt: refuse_long_code.cif: code 'silicon_at_room_temperature' is longer than 20 characters
 long_option|own|si.cif --code ABCDEFGHIJKLMNOPQRSTU|zyt: si.cif: code 'ABCDEFGHIJKLMNOPQRSTU' is longer than 20 characters
