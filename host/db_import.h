@@ -1,21 +1,11 @@
-// zyt db: databases of the user's own.
-//   zyt db init DIR [--force] [--empty|--only CODES|--group NAME]
-//                                                   the shipped files copied into DIR
-//   zyt db add DIR FILE.cif [--code C] [--block B] [--b B]
-//                                                   a CIF appended to DIR/coord.zyt
-//   zyt db show FILE.cif [--code C] [--block B] [--b B]
-//                                                   the entry a CIF gives, not written
-//   zyt db remove DIR CODE                          an entry taken out of DIR/coord.zyt
+// Databases of the user's own: the shipped files copied into a directory,
+// and a CIF's structure appended to its coord.zyt and computed.
 #pragma once
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "db_entry.h"
-
-namespace CLI {
-class App;
-}
 
 namespace zytcli {
 
@@ -27,23 +17,8 @@ struct InitPart {
   std::string group;
 };
 
-struct DbOptions {
-  std::string dir, cif, code, block;
-  bool force = false;
-  InitPart part;
-  double missing_b = 0;  // B of sites the CIF gives no displacements
-};
-
-struct DbCommands {
-  CLI::App* db = nullptr;
-  CLI::App* init = nullptr;
-  CLI::App* add = nullptr;
-  CLI::App* show = nullptr;
-  CLI::App* remove = nullptr;
-};
-
-DbCommands AddDbCommands(CLI::App& app, DbOptions& o);
-int RunDb(const DbCommands& cmds, const DbOptions& o);
+// Above this the computed density is reported as differing from the CIF's.
+constexpr double kDensityTolerance = 0.01;
 
 // The new entry did not compute; DIR/coord.zyt was put back as it was
 // unless `unrestored` says why not.
@@ -67,6 +42,9 @@ struct Added {
 // written), DataDirError or ComputeError (the file restored).
 Added AddToDatabase(const std::string& dir, const std::string& cif, const std::string& code, const std::string& block,
                     double missing_b = 0);
+
+// Atoms in the entry's cell.
+int AtomCount(const Entry& e);
 
 // Copies the shipped database files into DIR; refuses to replace a file
 // there unless `force`. `part` chooses the shipped structures that coord.zyt

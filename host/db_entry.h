@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "symmetry.h"
 #include "zyt.h"
 
 namespace zytcli {
@@ -48,9 +49,6 @@ struct Entry {
   // What the CIF held that the entry leaves out, said when it fails.
   std::vector<std::string> ignored;
 };
-
-// Names of the symmetry codes 1..8 as the system shows them.
-const char* SymmetryName(int code);
 
 // The lattice-line numbers of the entry's symmetry code.
 std::vector<double> LatticeNumbers(const Entry& e);
