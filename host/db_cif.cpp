@@ -169,9 +169,19 @@ std::string NameInFile(cif::Block& b) {
   return hm ? cif::as_string(*hm) : std::string();
 }
 
-void NonStandard(Symmetry& s, cif::Block& b) {
-  const std::string hm = NameInFile(b);
-  s.name = (hm.empty() ? "" : hm + ", ") + "non-standard setting";
+// The group of the tables that the operations make, or their own
+// non-standard setting.
+Symmetry Identified(gemmi::GroupOps ops, cif::Block& b) {
+  Symmetry s;
+  s.ops = std::move(ops);
+  s.group = gemmi::find_spacegroup_by_ops(s.ops);
+  if (s.group) {
+    s.name = s.group->xhm();
+  } else {
+    const std::string hm = NameInFile(b);
+    s.name = (hm.empty() ? "" : hm + ", ") + "non-standard setting";
+  }
+  return s;
 }
 
 Symmetry ReadSymmetry(cif::Block& b, const std::array<double, 6>& cell, const Failure& fail) {
@@ -195,27 +205,17 @@ Symmetry ReadSymmetry(cif::Block& b, const std::array<double, 6>& cell, const Fa
     }
     if (!IsGroup(ops))
       fail("the symmetry operations do not form a group");
-    s.ops = gemmi::split_centering_vectors(ops);
-    s.group = gemmi::find_spacegroup_by_ops(s.ops);
-    if (s.group)
-      s.name = s.group->xhm();
-    else
-      NonStandard(s, b);
-    return s;
+    return Identified(gemmi::split_centering_vectors(ops), b);
   }
   if (const std::string* hall = FirstValue(b, {"_space_group_name_Hall", "_symmetry_space_group_name_Hall"})) {
     const std::string name = cif::as_string(*hall);
+    gemmi::GroupOps ops;
     try {
-      s.ops = gemmi::symops_from_hall(name.c_str());
+      ops = gemmi::symops_from_hall(name.c_str());
     } catch (const std::exception&) {
       fail("unknown space group " + name);
     }
-    s.group = gemmi::find_spacegroup_by_ops(s.ops);
-    if (s.group)
-      s.name = s.group->xhm();
-    else
-      NonStandard(s, b);
-    return s;
+    return Identified(std::move(ops), b);
   }
   if (const std::string* hm = FirstValue(b, {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M"})) {
     const std::string name = cif::as_string(*hm);

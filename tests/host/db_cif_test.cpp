@@ -62,7 +62,7 @@ TEST(CifImport, SaysWhatTheEntryLeavesOut) {
 }
 
 // Operations with the centring written as negative fractions give the
-// group of the tables; images a thousandth apart are one atom; a component
+// group of the tables, and a shifted origin its own setting; images a thousandth apart are one atom; a component
 // of more than 20 positions is cut into equal parts.
 TEST(CifExpansion, CentringImagesAndSplitComponents) {
   Entry ops = ReadCifEntry(Fixture("centring_negative.cif"), "", "x");
@@ -71,6 +71,14 @@ TEST(CifExpansion, CentringImagesAndSplitComponents) {
   name.comments.clear();
   EXPECT_EQ(RenderEntry(ops), RenderEntry(name));
   EXPECT_EQ(ops.components.at(0).positions.size(), 6u);
+
+  // A Hall symbol with a change of origin is a non-standard setting too.
+  Entry hall = ReadCifEntry(Fixture("quartz_hall_shifted.cif"), "", "x");
+  Entry listed = ReadCifEntry(Fixture("quartz_origin_shifted.cif"), "", "x");
+  hall.comments.clear();
+  listed.comments.clear();
+  EXPECT_EQ(RenderEntry(hall), RenderEntry(listed));
+  EXPECT_EQ(hall.notes, listed.notes);
 
   const Entry images = ReadCifEntry(Fixture("images_three_decimals.cif"), "", "");
   EXPECT_EQ(images.components.at(0).positions.size(), 6u);
