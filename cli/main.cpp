@@ -5,7 +5,7 @@
 //   zyt curve  the rocking curve of one reflection
 //   zyt reflections  every reflection of a crystal at the energy
 //   zyt serve  the web form and its JSON API
-//   zyt db     databases of your own: init, add a CIF, show
+//   zyt db     databases of your own: init, add a CIF, show, remove
 // zyt --db DIR ... reads the database files in DIR.
 #include <CLI/CLI.hpp>
 #include <cctype>
@@ -43,8 +43,9 @@ int Usage(const std::string& command, const std::string& what) {
                  "usage: zyt [--db DIR] calc|list|scan|curve|reflections|serve|db [options]   (zyt <command> --help for details)\n");
   else if (command == "db")
     std::fprintf(stderr,
-                 "usage: zyt db init DIR [--force] [--empty] | zyt db add DIR FILE.cif [--code NAME] [--block NAME] | "
-                 "zyt db show FILE.cif [--code NAME] [--block NAME]\n");
+                 "usage: zyt db init DIR [--force] [--empty|--only CODES|--group NAME] | "
+                 "zyt db add DIR FILE.cif [--code NAME] [--block NAME] [--b B] | "
+                 "zyt db show FILE.cif [--code NAME] [--block NAME] [--b B] | zyt db remove DIR CODE\n");
   else if (command == "list")
     std::fprintf(stderr, "usage: zyt list coord|atom|wave|group [--xkey K] [--fkey K] [--ckey K] [--long [--json]]\n");
   else
