@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include "calc.h"
 #include "curve_output.h"
-#include "list_request.h"
 #include "messages.h"
-#include "reasons.h"
 #include "report.h"
 
 namespace zytcli {
@@ -83,10 +82,7 @@ int RunCurve(const CurveOptions& o) {
   host.energy = o.wave.energy;
   CurveResult res = ComputeCurveRequest(c, host, in);
   if (!res.calc.MaterialOk()) {
-    res.calc.reason = FailureReason(res.calc.call, [](const std::string& f) { return ListNames(f, 0, 0, 0).names; });
-    if (!res.calc.reason.empty())
-      std::fprintf(stderr, "zyt: %s\n", res.calc.reason.c_str());
-    PrintFailure(res.calc.call.ierr, res.calc.messages, {}, !res.calc.reason.empty());
+    PrintMaterialFailure(res.calc);
     if (o.json)
       PrintJson(CurveJson(res, in));
     return kExitFailure;
@@ -107,11 +103,8 @@ int RunCurve(const CurveOptions& o) {
     std::cout << CurveCsv(res, in);
   else
     std::cout << CurveText(res, in);
-  FlushOutput();
-  if (!res.calc.messages.empty())
-    PrintWarning(res.calc.messages);
-  for (const auto& w : res.calc.warnings)
-    std::fprintf(stderr, "zyt: warning: %s\n", w.c_str());
+  FlushOutput();  // the output before the warnings on stderr
+  PrintRequestWarnings(res.calc);
   return 0;
 }
 

@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include "list_request.h"
+#include "calc.h"
 #include "messages.h"
-#include "reasons.h"
 #include "reflection_output.h"
 
 namespace zytcli {
@@ -48,11 +47,7 @@ int RunReflections(const ReflectionsOptions& o) {
     std::cout << ReflectionsJson(list).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   };
   if (!list.material.MaterialOk()) {
-    list.material.reason =
-        FailureReason(list.material.call, [](const std::string& f) { return ListNames(f, 0, 0, 0).names; });
-    if (!list.material.reason.empty())
-      std::fprintf(stderr, "zyt: %s\n", list.material.reason.c_str());
-    PrintFailure(list.material.call.ierr, list.material.messages, {}, !list.material.reason.empty());
+    PrintMaterialFailure(list.material);
     if (o.json)
       print_json();
     return kExitFailure;
@@ -69,11 +64,8 @@ int RunReflections(const ReflectionsOptions& o) {
     std::cout << ReflectionsCsv(list);
   else
     std::cout << ReflectionsText(list);
-  FlushOutput();
-  if (!list.material.messages.empty())
-    PrintWarning(list.material.messages);
-  for (const auto& w : list.material.warnings)
-    std::fprintf(stderr, "zyt: warning: %s\n", w.c_str());
+  FlushOutput();  // the output before the warnings on stderr
+  PrintRequestWarnings(list.material);
   return 0;
 }
 

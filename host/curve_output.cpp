@@ -65,13 +65,9 @@ std::string CurveText(const CurveResult& res, const CurveInputs& in) {
 nlohmann::json CurveJson(const CurveResult& res, const CurveInputs& in) {
   using nlohmann::json;
   const ZytCall& c = res.calc.call;
+  if (!res.calc.MaterialOk())
+    return ResultJson(res.calc);
   json j = {{"version", ZYT_VERSION_STRING}};
-  if (!res.calc.MaterialOk()) {
-    j["ierr"] = c.ierr;
-    j["messages"] = res.calc.messages;
-    j["reason"] = res.calc.reason;
-    return j;
-  }
   const ReflexRow& row = res.calc.rows.at(0);
   j["code"] = GetText(c.code);
   j["hkl"] = {row.hkl.h, row.hkl.k, row.hkl.l};

@@ -65,13 +65,9 @@ std::string ReflectionsText(const ReflectionList& list) {
 nlohmann::json ReflectionsJson(const ReflectionList& list) {
   using nlohmann::json;
   const ZytCall& c = list.material.call;
+  if (!list.material.MaterialOk())
+    return ResultJson(list.material);
   json j = {{"version", ZYT_VERSION_STRING}};
-  if (!list.material.MaterialOk()) {
-    j["ierr"] = c.ierr;
-    j["messages"] = list.material.messages;
-    j["reason"] = list.material.reason;
-    return j;
-  }
   j["code"] = GetText(c.code);
   j["energy"] = list.material.energy;
   j["wavelength"] = list.wave;
