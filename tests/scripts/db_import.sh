@@ -319,6 +319,9 @@ assert set(members) == {"Si", "GaAs", "Sapphire"}, set(members)
 PYEOF
 run only_calc --db part calc --code GaAs --hkl 1,1,1
 expect_rc only_calc 0
+run exclusive db init x3 --empty --only Si
+expect_rc exclusive 2
+[ -e x3/coord.zyt ] && fail "db init --empty --only: x3/coord.zyt was written"
 run group db init halides --group Halides
 expect_rc group 0
 [ "$(grep -c '^#' halides/coord.zyt)" = 12 ] || fail "db init --group Halides: $(grep -c '^#' halides/coord.zyt) entries"
