@@ -6,6 +6,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <set>
 
 // gemmi's number formatting through the C library instead of the stb copy
 // that Debian leaves out.
@@ -26,6 +27,8 @@ constexpr double kSameAtom = 0.05;  // Angstrom
 // A cell length or angle fits the lattice's constraint within these.
 constexpr double kLengthTolerance = 1e-3;  // relative
 constexpr double kAngleTolerance = 0.05;   // degrees
+// The order of the largest space group in a conventional cell (F m -3 m).
+constexpr std::size_t kMaxOperations = 192;
 // Text of a comment line behind its "; ", so that it fits a record.
 constexpr std::size_t kCommentWidth = 76;
 
@@ -120,11 +123,12 @@ struct Symmetry {
 };
 
 bool IsGroup(const std::vector<gemmi::Op>& ops) {
-  if (std::find(ops.begin(), ops.end(), gemmi::Op::identity()) == ops.end())
+  const std::set<gemmi::Op> all(ops.begin(), ops.end());
+  if (!all.count(gemmi::Op::identity()))
     return false;
   for (const gemmi::Op& a : ops)
     for (const gemmi::Op& b : ops)
-      if (std::find(ops.begin(), ops.end(), a * b) == ops.end())
+      if (!all.count(a * b))
         return false;
   return true;
 }
@@ -200,8 +204,12 @@ Symmetry ReadSymmetry(cif::Block& b, const std::array<double, 6>& cell, const Fa
       }
       // x-1/3 is x+2/3: translations are taken modulo the cell.
       op.wrap();
-      if (std::find(ops.begin(), ops.end(), op) == ops.end())
-        ops.push_back(op);
+      if (std::find(ops.begin(), ops.end(), op) != ops.end())
+        continue;
+      if (ops.size() == kMaxOperations)
+        fail("more than " + std::to_string(kMaxOperations) +
+             " symmetry operations: no space group in a conventional cell has as many");
+      ops.push_back(op);
     }
     if (!IsGroup(ops))
       fail("the symmetry operations do not form a group");

@@ -159,6 +159,12 @@ wait
 [ "$(grep -c '^#P' par/coord.zyt)" = 8 ] || fail "8 imports at once: $(grep -c '^#P' par/coord.zyt) entries written"
 
 # --- refusals: a clear message, DIR/coord.zyt unchanged -------------------------
+# 193 distinct operations (pure translations): more than any space group has.
+{
+  printf 'data_many\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\nloop_\n_symmetry_equiv_pos_as_xyz\n'
+  for i in $(seq 0 192); do echo "x+$((i % 24))/24,y+$((i / 24))/24,z"; done
+  printf 'loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe1 0 0 0\n'
+} >refuse_many_ops.cif
 cp mydb/coord.zyt coord.before
 cp own/coord.zyt own.before
 while IFS='|' read -r name dir args message; do
@@ -181,6 +187,7 @@ present|mydb|refuse_present.cif|zyt: refuse_present.cif: code 'Si' is already in
 present_mine|own|si.cif --code MySi|zyt: si.cif: code 'MySi' is already in own/coord.zyt; --code gives the entry another name
 element|own|refuse_element.cif|zyt: refuse_element.cif: element Pu (sites Pu1) is not in own/atom.zyt
 no_coordinates|own|refuse_no_coordinates.cif|zyt: refuse_no_coordinates.cif: the atom sites have no coordinates (_atom_site_fract_x, _y, _z hold no numbers)
+many_ops|own|refuse_many_ops.cif|zyt: refuse_many_ops.cif: more than 192 symmetry operations: no space group in a conventional cell has as many
 not_a_group|own|refuse_not_a_group.cif|zyt: refuse_not_a_group.cif: the symmetry operations do not form a group
 negative_b|own|si.cif --code NegB --b -0.5|zyt: si.cif: --b -0.5: a Debye-Waller B is a number of square Angstrom, 0 or more
 no_cell|own|refuse_no_cell.cif|zyt: refuse_no_cell.cif: no unit cell (_cell_length_a is missing)
