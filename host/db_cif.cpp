@@ -471,6 +471,11 @@ Entry ReadCifEntry(const std::string& path, const std::string& block_name, const
   auto placed = [](const gemmi::SmallStructure::Site& s) {
     return std::isfinite(s.fract.x) && std::isfinite(s.fract.y) && std::isfinite(s.fract.z);
   };
+  // Each site is at least one atom of the cell.
+  constexpr std::size_t kMaxAtoms = static_cast<std::size_t>(kMaxComponents * kMaxPositions);
+  if (st.sites.size() > kMaxAtoms)
+    fail(std::to_string(st.sites.size()) + " atom sites; an entry holds at most " + std::to_string(kMaxComponents) +
+         " components of " + std::to_string(kMaxPositions) + " positions");
   if (std::none_of(st.sites.begin(), st.sites.end(), placed))
     fail("the atom sites have no coordinates (_atom_site_fract_x, _y, _z hold no numbers)");
   const std::vector<std::optional<double>> u_iso = IsotropicU(block);
@@ -529,8 +534,8 @@ Entry ReadCifEntry(const std::string& path, const std::string& block_name, const
     std::size_t atoms = 0;
     for (const Component& c : e.components)
       atoms += c.positions.size();
-    if (atoms > static_cast<std::size_t>(kMaxComponents * kMaxPositions))
-      fail("more than " + std::to_string(kMaxComponents * kMaxPositions) + " atoms in the cell (from site " + label +
+    if (atoms > kMaxAtoms)
+      fail("more than " + std::to_string(kMaxAtoms) + " atoms in the cell (from site " + label +
            " on); an entry holds at most " + std::to_string(kMaxComponents) + " components of " +
            std::to_string(kMaxPositions) + " positions");
   }
