@@ -532,8 +532,8 @@ Entry ReadCifEntry(const std::string& path, const std::string& block_name, const
     // No layout holds more; stopping here also keeps the comparison of
     // every new atom with those before it short on a file of many sites.
     std::size_t atoms = 0;
-    for (const Component& c : e.components)
-      atoms += c.positions.size();
+    for (const Component& each : e.components)
+      atoms += each.positions.size();
     if (atoms > kMaxAtoms)
       fail("more than " + std::to_string(kMaxAtoms) + " atoms in the cell (from site " + label +
            " on); an entry holds at most " + std::to_string(kMaxComponents) + " components of " +
