@@ -17,4 +17,19 @@ std::vector<std::string> SymmetryNames() {
   return names;
 }
 
+std::string CrystalSystem(int code) {
+  static const char* const names[] = {"cubic",      "hexagonal or trigonal", "tetragonal", "trigonal (rhombohedral axes)",
+                                      "orthorhombic", "monoclinic",          "triclinic",  "amorphous"};
+  if (code < 1 || code > 8)
+    return {};
+  return names[code - 1];
+}
+
+std::vector<std::string> CrystalSystems() {
+  std::vector<std::string> names;
+  for (int code = 1; code <= 8; ++code)
+    names.push_back(CrystalSystem(code));
+  return names;
+}
+
 }  // namespace zytcli
