@@ -34,6 +34,16 @@ bool Contains(const std::vector<std::string>& lines, const char* what) {
                      [&](const std::string& l) { return Lower(l).find(what) != std::string::npos; });
 }
 
+// The codes of the items whose key is `key`, each once.
+template <typename Item, typename KeyOf, typename CodeOf>
+std::vector<std::string> Matching(const std::vector<Item>& items, const std::string& key, KeyOf key_of, CodeOf code_of) {
+  std::vector<std::string> out;
+  for (const auto& it : items)
+    if (key_of(it) == key && std::find(out.begin(), out.end(), code_of(it)) == out.end())
+      out.push_back(code_of(it));
+  return out;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -91,29 +101,14 @@ bool UnknownMaterial(const ZytCall& c) {
 
 std::optional<std::string> MeantCode(const std::string& typed, const std::vector<std::string>& codes,
                                      const std::vector<Alias>& aliases) {
-  const std::string lower = Lower(typed);
-  std::vector<std::string> found;
-  for (const auto& c : codes)
-    if (Lower(c) == lower && std::find(found.begin(), found.end(), c) == found.end())
-      found.push_back(c);
-  if (found.size() == 1)
-    return found.front();
-  if (!found.empty())
-    return std::nullopt;
-  const std::string key = NameKey(typed);
-  // "fused silica" is FusedSilica, "sic 4h" SiC-4H.
-  for (const auto& c : codes)
-    if (NameKey(c) == key && std::find(found.begin(), found.end(), c) == found.end())
-      found.push_back(c);
-  if (found.size() == 1)
-    return found.front();
-  if (!found.empty())
-    return std::nullopt;
-  for (const auto& a : aliases)
-    if (NameKey(a.name) == key && std::find(found.begin(), found.end(), a.code) == found.end())
-      found.push_back(a.code);
-  if (found.size() == 1)
-    return found.front();
+  const auto same = [](const std::string& c) { return c; };
+  const auto alias_key = [](const Alias& a) { return NameKey(a.name); };
+  const auto alias_code = [](const Alias& a) { return a.code; };
+  // The first step that finds anything decides: one code, or none of several.
+  for (const auto& found : {Matching(codes, Lower(typed), Lower, same), Matching(codes, NameKey(typed), NameKey, same),
+                            Matching(aliases, NameKey(typed), alias_key, alias_code)})
+    if (!found.empty())
+      return found.size() == 1 ? std::optional<std::string>(found.front()) : std::nullopt;
   return std::nullopt;
 }
 
