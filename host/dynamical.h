@@ -17,7 +17,9 @@ bool IsForbidden(const ReflexOut& r, float xr0);
 inline constexpr const char* kForbiddenText = "forbidden (structure factor \xE2\x89\x88 0)";
 
 // A phase/pi of the library brought into (-1, 1]: pi is 1, never -1, and
-// zero is never -0.
+// zero is never -0. Within kPhaseSnap of -1 is pi too: closer than float
+// sums of the structure factor resolve, and what would print as -1.00000.
+inline constexpr float kPhaseSnap = 5e-6f;
 float PhaseOverPi(float p);
 
 struct Polarisation {
