@@ -9,19 +9,6 @@ namespace {
 
 using C = std::complex<double>;
 
-// The recursion's products and quotient written out: std::complex's
-// operators guard against infinities that cannot arise here (|r| <= 1,
-// |phase| <= 1) and would cost more than the rest of the loop.
-struct Z {
-  double re, im;
-};
-inline Z Mul(Z a, Z b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
-inline Z Div(Z a, Z b) {
-  const double d = b.re * b.re + b.im * b.im;
-  return {(a.re * b.re + a.im * b.im) / d, (a.im * b.re - a.re * b.im) / d};
-}
-inline Z ToZ(C c) { return {c.real(), c.imag()}; }
-
 // Fresnel coefficient of an interface, 0 where both sides are the same
 // empty medium.
 inline C Fresnel(C a, C b) {
@@ -67,63 +54,105 @@ PreparedStack Prepare(const LayerStack& stack) {
   return p;
 }
 
-Reflectance Reflect(const PreparedStack& stack, std::span<const OpticalConstants> media, double k, double theta,
-                    ReflectScratch& w) {
+namespace {
+
+// The points of one block, computed side by side: the recursion is a chain
+// of dependent divisions per point, and independent points fill the wait.
+constexpr int kBlock = 8;
+
+struct Lanes {
+  double re[kBlock], im[kBlock];
+};
+
+void ReflectBlock(const PreparedStack& stack, std::span<const OpticalConstants> media, double k, const double* theta,
+                  int count, Reflectance* out, ReflectScratch& w) {
   const int m = stack.media;
+  const std::size_t ni = stack.interfaces.size(), np = stack.phases.size();
   w.eps.resize(static_cast<std::size_t>(m) + 1);
   w.kz.resize(static_cast<std::size_t>(m) + 1);
-  const double sin_t = std::sin(theta);
-  // Slot 0 is vacuum; eps - cos^2 as sin^2 + (eps - 1), which keeps the
-  // small difference exact at grazing angles.
+  w.rs.resize(ni * kBlock);
+  w.rp.resize(ni * kBlock);
+  w.phase.resize(np * kBlock);
   w.eps[0] = 1;
-  w.kz[0] = k * sin_t;
-  for (int i = 0; i < m && i < static_cast<int>(media.size()); ++i) {
-    const C chi(-2 * media[i].delta, 2 * media[i].beta);
-    w.eps[i + 1] = 1.0 + chi;
-    w.kz[i + 1] = k * std::sqrt(C(sin_t * sin_t) + chi);
-  }
-  const std::size_t ni = stack.interfaces.size();
-  w.rs.resize(ni);
-  w.rp.resize(ni);
-  for (std::size_t i = 0; i < ni; ++i) {
-    const auto& f = stack.interfaces[i];
-    const C ka = w.kz[f.upper + 1], kb = w.kz[f.lower + 1];
-    C rs = Fresnel(ka, kb);
-    C rp = Fresnel(ka / w.eps[f.upper + 1], kb / w.eps[f.lower + 1]);
-    if (f.roughness > 0) {
-      const C nc = std::exp(-2 * f.roughness * f.roughness * ka * kb);
-      rs *= nc;
-      rp *= nc;
+  for (int i = 0; i < m && i < static_cast<int>(media.size()); ++i)
+    w.eps[i + 1] = C(1 - 2 * media[i].delta, 2 * media[i].beta);
+  for (int b = 0; b < count; ++b) {
+    const double sin_t = std::sin(theta[b]);
+    // Slot 0 is vacuum; eps - cos^2 as sin^2 + (eps - 1), which keeps the
+    // small difference exact at grazing angles.
+    w.kz[0] = k * sin_t;
+    for (int i = 0; i < m && i < static_cast<int>(media.size()); ++i)
+      w.kz[i + 1] = k * std::sqrt(C(sin_t * sin_t) + C(-2 * media[i].delta, 2 * media[i].beta));
+    for (std::size_t i = 0; i < ni; ++i) {
+      const auto& f = stack.interfaces[i];
+      const C ka = w.kz[f.upper + 1], kb = w.kz[f.lower + 1];
+      C rs = Fresnel(ka, kb);
+      C rp = Fresnel(ka / w.eps[f.upper + 1], kb / w.eps[f.lower + 1]);
+      if (f.roughness > 0) {
+        const C nc = std::exp(-2 * f.roughness * f.roughness * ka * kb);
+        rs *= nc;
+        rp *= nc;
+      }
+      w.rs[i * kBlock + b] = rs;
+      w.rp[i * kBlock + b] = rp;
     }
-    w.rs[i] = rs;
-    w.rp[i] = rp;
+    for (std::size_t i = 0; i < np; ++i)
+      w.phase[i * kBlock + b] = std::exp(C(0, 2 * stack.phases[i].thickness) * w.kz[stack.phases[i].medium + 1]);
   }
-  w.phase.resize(stack.phases.size());
-  for (std::size_t i = 0; i < stack.phases.size(); ++i)
-    w.phase[i] = std::exp(C(0, 2 * stack.phases[i].thickness) * w.kz[stack.phases[i].medium + 1]);
+  for (int b = count; b < kBlock; ++b) {  // idle lanes compute a harmless 0
+    for (std::size_t i = 0; i < ni; ++i)
+      w.rs[i * kBlock + b] = w.rp[i * kBlock + b] = 0;
+    for (std::size_t i = 0; i < np; ++i)
+      w.phase[i * kBlock + b] = 0;
+  }
 
-  // From the substrate up: X = (r + X e) / (1 + r X e).
+  // From the substrate up: X = (r + X e) / (1 + r X e), for s and p.
+  Lanes xs, xp;
   const std::size_t last = stack.interface_of.size() - 1;
-  Z xs = ToZ(w.rs[stack.interface_of[last]]), xp = ToZ(w.rp[stack.interface_of[last]]);
-  for (std::size_t j = last; j-- > 0;) {
-    const Z e = ToZ(w.phase[stack.phase_of[j]]);
-    const Z rs = ToZ(w.rs[stack.interface_of[j]]), rp = ToZ(w.rp[stack.interface_of[j]]);
-    const Z as = Mul(xs, e), ap = Mul(xp, e);
-    const Z ms = Mul(rs, as), mp = Mul(rp, ap);
-    xs = Div({rs.re + as.re, rs.im + as.im}, {1 + ms.re, ms.im});
-    xp = Div({rp.re + ap.re, rp.im + ap.im}, {1 + mp.re, mp.im});
+  const C* r0s = &w.rs[stack.interface_of[last] * kBlock];
+  const C* r0p = &w.rp[stack.interface_of[last] * kBlock];
+  for (int b = 0; b < kBlock; ++b) {
+    xs.re[b] = r0s[b].real(), xs.im[b] = r0s[b].imag();
+    xp.re[b] = r0p[b].real(), xp.im[b] = r0p[b].imag();
   }
-  return {xs.re * xs.re + xs.im * xs.im, xp.re * xp.re + xp.im * xp.im};
+  auto step = [](Lanes& x, const C* r, const C* e) {
+    for (int b = 0; b < kBlock; ++b) {
+      const double er = e[b].real(), ei = e[b].imag(), rr = r[b].real(), ri = r[b].imag();
+      const double ar = x.re[b] * er - x.im[b] * ei, ai = x.re[b] * ei + x.im[b] * er;  // X e
+      const double dr = 1 + rr * ar - ri * ai, di = rr * ai + ri * ar;                 // 1 + r X e
+      const double nr = rr + ar, nim = ri + ai;                                        // r + X e
+      const double inv = 1 / (dr * dr + di * di);
+      x.re[b] = (nr * dr + nim * di) * inv;
+      x.im[b] = (nim * dr - nr * di) * inv;
+    }
+  };
+  for (std::size_t j = last; j-- > 0;) {
+    const C* e = &w.phase[stack.phase_of[j] * kBlock];
+    step(xs, &w.rs[stack.interface_of[j] * kBlock], e);
+    step(xp, &w.rp[stack.interface_of[j] * kBlock], e);
+  }
+  for (int b = 0; b < count; ++b)
+    out[b] = {xs.re[b] * xs.re[b] + xs.im[b] * xs.im[b], xp.re[b] * xp.re[b] + xp.im[b] * xp.im[b]};
+}
+
+}  // namespace
+
+Reflectance Reflect(const PreparedStack& stack, std::span<const OpticalConstants> media, double k, double theta,
+                    ReflectScratch& scratch) {
+  Reflectance r;
+  ReflectBlock(stack, media, k, &theta, 1, &r, scratch);
+  return r;
 }
 
 std::vector<Reflectance> AngleCurve(const LayerStack& stack, std::span<const OpticalConstants> media, double k,
                                     std::span<const double> theta) {
   const PreparedStack p = Prepare(stack);
   ReflectScratch w;
-  std::vector<Reflectance> out;
-  out.reserve(theta.size());
-  for (double t : theta)
-    out.push_back(Reflect(p, media, k, t, w));
+  std::vector<Reflectance> out(theta.size());
+  for (std::size_t i = 0; i < theta.size(); i += kBlock) {
+    const int n = static_cast<int>(std::min<std::size_t>(kBlock, theta.size() - i));
+    ReflectBlock(p, media, k, theta.data() + i, n, out.data() + i, w);
+  }
   return out;
 }
 
