@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include "optics_material.h"
+#include "reasons.h"
+
 namespace zytcli {
 
 namespace {
@@ -24,13 +27,6 @@ int FlushOutput() {
   return first_error;
 }
 
-std::string NoMessageReason(int ierr) {
-  // Code 5 without lines: the library could not work at this wavelength at all.
-  if (ierr == 5)
-    return "the wavelength is outside what the database can compute";
-  return "the library gave no reason for this failure";
-}
-
 void PrintFailure(int ierr, const std::vector<std::string>& lines, const std::string& context, bool reason_shown) {
   if (lines.empty() && !reason_shown)
     std::fprintf(stderr, "zyt: %s\n", NoMessageReason(ierr).c_str());
@@ -48,6 +44,22 @@ void PrintWarning(const std::vector<std::string>& lines, const std::string& cont
   else
     std::fprintf(stderr, "zyt: warning %s:\n", context.c_str());
   PrintLines(lines);
+}
+
+void PrintJson(const nlohmann::json& j) {
+  std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+void PrintHostWarnings(const std::vector<std::string>& warnings) {
+  FlushOutput();
+  for (const auto& w : warnings)
+    std::fprintf(stderr, "zyt: warning: %s\n", w.c_str());
+}
+
+int PrintMaterialFailure(const MaterialFailure& f) {
+  std::fprintf(stderr, "zyt: %s\n", f.Reason().c_str());
+  PrintFailure(f.ierr, f.messages, {}, true);
+  return kExitFailure;
 }
 
 }  // namespace zytcli

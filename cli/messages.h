@@ -4,23 +4,32 @@
 #include <string>
 #include <vector>
 
-namespace zytcli {
+#include <nlohmann/json.hpp>
 
-// Exit statuses of the program.
-constexpr int kExitFailure = 1;  // the library reported a failure
-constexpr int kExitUsage = 2;    // bad options
+#include "exit_status.h"
+
+namespace zytcli {
 
 // Flushes standard output (both std::cout and stdio). Returns 0, or the errno
 // of the first write error seen (-1 when none was set).
 int FlushOutput();
-
-// A plain reason for a failure that came back without message lines.
-std::string NoMessageReason(int ierr);
 
 // Failure lines, preceded by a plain reason when the library gave none.
 // `reason_shown`: the caller has printed a plain reason already.
 void PrintFailure(int ierr, const std::vector<std::string>& lines, const std::string& context = {},
                   bool reason_shown = false);
 void PrintWarning(const std::vector<std::string>& lines, const std::string& context = {});
+
+// A JSON document on standard output, indented.
+void PrintJson(const nlohmann::json& j);
+
+// The host's own warning lines on stderr ("zyt: warning: ..."), after the
+// output that precedes them.
+void PrintHostWarnings(const std::vector<std::string>& warnings);
+
+// A material of a mirror or filter stack that the library refused: its
+// plain reason, then the library's lines. Returns the exit status.
+struct MaterialFailure;
+int PrintMaterialFailure(const MaterialFailure& f);
 
 }  // namespace zytcli

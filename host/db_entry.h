@@ -1,0 +1,63 @@
+// One structure entry of coord.zyt as the import builds it, and its text.
+#pragma once
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "symmetry.h"
+#include "zyt.h"
+
+namespace zytcli {
+
+// What the entry layout or the database cannot take; nothing is written.
+struct ImportError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Limits of the entry layout and of the structure index (the first two are
+// the request's own limits, as the C API states them).
+constexpr int kMaxComponents = ZYT_MAX_COMP;
+constexpr int kMaxCodeLen = ZYT_CODE_LEN;
+constexpr int kMaxPositions = 20;
+constexpr int kMaxEntries = 200;
+// Sample temperature the libraries take when none is given, K.
+constexpr double kRoomTemperature = 293.0;
+
+using Fract = std::array<double, 3>;
+
+// Atoms of one element with one displacement and one occupancy.
+struct Component {
+  std::string element;
+  std::optional<double> b;  // Debye-Waller B, square Angstrom, at the entry's temperature
+  double occupancy = 1.0;
+  std::vector<Fract> positions;
+  std::vector<std::string> sites;  // CIF labels, for messages
+};
+
+struct Entry {
+  std::string code;
+  int symmetry = 0;              // 1..7, the structure database's codes
+  std::array<double, 6> cell{};  // a, b, c, alpha, beta, gamma
+  double density = 0;            // the first data line's density
+  std::optional<double> cif_density;
+  double temperature = kRoomTemperature;
+  std::vector<Component> components;
+  std::vector<std::string> comments;
+};
+
+// The lattice-line numbers of the entry's symmetry code.
+std::vector<double> LatticeNumbers(const Entry& e);
+
+// Refuses a code or an entry that the layout cannot hold.
+void CheckCode(const std::string& code);
+void CheckLayout(const Entry& e);
+
+// Density of the cell from standard atomic weights, g/cm^3.
+double CellDensity(const Entry& e, const std::vector<double>& weights);
+
+// The entry's lines in coord.zyt, each ended by LF.
+std::string RenderEntry(const Entry& e);
+
+}  // namespace zytcli

@@ -1,0 +1,104 @@
+#include "http_api.h"
+
+#include <mutex>
+
+#include "calc_request.h"
+#include "http_input.h"
+#include "list_request.h"
+#include "reasons.h"
+#include "request.h"
+#include "scan_series.h"
+#include "report.h"
+#include "zyt.h"
+#include "zyt_call.h"
+
+namespace zytcli {
+
+namespace {
+
+std::mutex calc_lock;  // libzyt: ZYT
+std::mutex list_lock;  // libzyt_list: ZYT_LIST and its error file
+
+void Calculate(ZytCall& c) {
+  std::lock_guard<std::mutex> hold(calc_lock);
+  Invoke(c);
+}
+
+ListResult List(const ListRequest& r) {
+  std::lock_guard<std::mutex> hold(list_lock);
+  return ListNames(r.file, r.xkey, r.fkey, r.ckey);
+}
+
+}  // namespace
+
+ApiReply BadRequestReply(const std::string& what) { return {400, {{"error", what}}}; }
+
+ApiReply ApiCalc(const std::string& body) {
+  ZytCall c;
+  HostInputs host;
+  try {
+    const nlohmann::json j = ParseBody(body);
+    c = CalcRequestFromJson(j);
+    host = HostInputsFromJson(j);
+  } catch (const BadRequest& e) {
+    return BadRequestReply(e.what());
+  }
+  CalcResult res;
+  {
+    // The material and its reflections are several library calls.
+    std::lock_guard<std::mutex> hold(calc_lock);
+    res = ComputeRequest(c, host);
+  }
+  if (!res.MaterialOk())
+    res.reason = FailureReason(res.call, [](const std::string& file) { return List({file, 0, 0, 0}).names; });
+  // A failure of the request itself is an answer too: its code and lines.
+  return {200, ResultJson(res)};
+}
+
+ApiReply ApiScan(const std::string& body) {
+  ScanRequest r;
+  try {
+    r = ScanRequestFromJson(ParseBody(body));
+  } catch (const BadRequest& e) {
+    return BadRequestReply(e.what());
+  }
+  ScanSeries s;
+  {
+    std::lock_guard<std::mutex> hold(calc_lock);
+    s = ComputeScan(r);
+  }
+  nlohmann::json answer = ScanJson(s);
+  answer["version"] = ZYT_VERSION_STRING;
+  return {200, answer};
+}
+
+ApiReply ApiList(const std::multimap<std::string, std::string>& params) {
+  ListRequest q;
+  try {
+    q = ListRequestFromQuery(params);
+  } catch (const BadRequest& e) {
+    return BadRequestReply(e.what());
+  }
+  return {200, ListJson(q.file, List(q))};
+}
+
+std::vector<std::string> CheckDatabases() {
+  const ListResult l = List({"wave", 0, 0, 0});
+  if (l.ierr != 0) {
+    std::vector<std::string> out = l.messages;
+    out.push_back("listing wave.zyt failed, error code " + std::to_string(l.ierr));
+    return out;
+  }
+  ZytCall c;
+  ApplyMaterial(MaterialInputs{}, c);
+  ApplyWave(WaveInputs{}, c);
+  Calculate(c);
+  if (c.ierr != 0) {
+    std::vector<std::string> out = MessageBlock(c);
+    out.push_back("the default request failed, error code " + std::to_string(c.ierr));
+    return out;
+  }
+  return {};
+}
+
+}  // namespace zytcli
