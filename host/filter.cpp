@@ -112,20 +112,12 @@ FilterResult ComputeFilter(const FilterRequest& req, int max_points) {
 }
 
 json FilterJson(const FilterResult& r) {
+  if (r.failure)
+    return OpticsErrorJson(r.failure->ierr, r.failure->messages, r.failure->Reason());
+  if (!r.table_error.empty())
+    return OpticsErrorJson(1, {}, r.table_error);
   json j;
   j["version"] = ZYT_VERSION_STRING;
-  if (r.failure) {
-    j["ierr"] = r.failure->ierr;
-    j["messages"] = r.failure->messages;
-    j["error"] = r.failure->Reason();
-    return j;
-  }
-  if (!r.table_error.empty()) {
-    j["ierr"] = 1;
-    j["messages"] = json::array();
-    j["error"] = r.table_error;
-    return j;
-  }
   j["ierr"] = 0;
   j["messages"] = json::array();
   j["warnings"] = r.warnings;

@@ -243,14 +243,10 @@ MirrorResult ComputeMirror(const MirrorRequest& req, int max_points) {
 }
 
 json MirrorJson(const MirrorResult& r) {
+  if (r.failure)
+    return OpticsErrorJson(r.failure->ierr, r.failure->messages, r.failure->Reason());
   json j;
   j["version"] = ZYT_VERSION_STRING;
-  if (r.failure) {
-    j["ierr"] = r.failure->ierr;
-    j["messages"] = r.failure->messages;
-    j["error"] = r.failure->Reason();
-    return j;
-  }
   j["ierr"] = 0;
   j["messages"] = json::array();
   j["warnings"] = r.warnings;

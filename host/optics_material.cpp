@@ -6,6 +6,7 @@
 
 #include "data_dir.h"
 #include "energy.h"
+#include "zyt.h"
 #include "zyt_call.h"
 
 namespace zytcli {
@@ -34,6 +35,10 @@ std::vector<CompositionPart> Composition(const ZytCall& c) {
 std::string MaterialFailure::Reason() const {
   std::string s = what + ": the library refused the material (IERR " + std::to_string(ierr) + ")";
   return s;
+}
+
+nlohmann::json OpticsErrorJson(int ierr, const std::vector<std::string>& messages, const std::string& error) {
+  return {{"version", ZYT_VERSION_STRING}, {"ierr", ierr}, {"messages", messages}, {"error", error}};
 }
 
 std::optional<MaterialAlong> ComputeMaterial(const MaterialSpec& spec, const std::vector<double>& energies,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "attenuation.h"
 #include "reflectivity.h"
 
@@ -39,6 +41,10 @@ struct MaterialFailure {
   std::vector<std::string> messages;
   std::string Reason() const;
 };
+
+// The JSON of a refused mirror or filter: version, ierr, the library's
+// message lines and the plain reason.
+nlohmann::json OpticsErrorJson(int ierr, const std::vector<std::string>& messages, const std::string& error);
 
 // Computes the material at each energy (keV): the first with a new
 // material, the others with the same material at a new wavelength. Empty,

@@ -73,9 +73,8 @@ TEST(Attenuation, EdgesInRangeOnceEach) {
   EXPECT_EQ(names, (std::vector<std::string>{"Cu K", "Pb L3", "Pb L2", "Pb L1"}));
 }
 
-// xraylib's CS_Total (photoabsorption of Scofield, scattering of Hubbell's
-// tables) against Elam's: the tables agree within their own spread, which
-// is largest just above the L edges of lead.
+// xraylib's CS_Total against Elam's tables as the hosts interpolate them:
+// Debian's xraylib agrees with them to a few parts in 1e5 at these points.
 TEST(Attenuation, AgreesWithXraylibTotals) {
 #ifndef ZYT_HAVE_XRL
   const char* ci = std::getenv("CI");
@@ -89,13 +88,13 @@ TEST(Attenuation, AgreesWithXraylibTotals) {
     double tolerance;
   };
   const std::vector<Material> materials = {
-      {"Be", {{"Be", 1}}, 0.02},
-      {"C", {{"C", 1}}, 0.02},
-      {"C22H10N2O5", {{"C", 22}, {"H", 10}, {"N", 2}, {"O", 5}}, 0.02},
-      {"Al", {{"Al", 1}}, 0.02},
-      {"Si", {{"Si", 1}}, 0.02},
-      {"Cu", {{"Cu", 1}}, 0.03},
-      {"Pb", {{"Pb", 1}}, 0.05},
+      {"Be", {{"Be", 1}}, 0.001},
+      {"C", {{"C", 1}}, 0.001},
+      {"C22H10N2O5", {{"C", 22}, {"H", 10}, {"N", 2}, {"O", 5}}, 0.001},
+      {"Al", {{"Al", 1}}, 0.001},
+      {"Si", {{"Si", 1}}, 0.001},
+      {"Cu", {{"Cu", 1}}, 0.001},
+      {"Pb", {{"Pb", 1}}, 0.001},
   };
   for (const auto& m : materials)
     for (double kev : {5.0, 8.0, 20.0, 50.0}) {
