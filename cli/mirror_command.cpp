@@ -93,25 +93,12 @@ int RunMirror(const MirrorOptions& o) {
   } else {
     if (o.from || o.to)
       throw UsageError("--from and --to are energies of a curve against energy: give --angle too");
-    if (o.energy) {
+    if (o.energy)
       req.energy = o.energy;
-    } else if (o.wave) {
+    else if (o.wave)
       req.energy = EnergyFromWave(*o.wave);
-    } else {
-      // A line name goes to the library, which knows the lines.
-      ZytCall c;
-      WaveOptions w;
-      w.line = o.line.value_or("Cu-Ka1");
-      ApplyWave(w, c);
-      PutText(c.code, "Si");
-      Invoke(c);
-      if (c.ierr != 0 || !(c.wave > 0)) {
-        std::fprintf(stderr, "zyt: unknown X-ray line %s\n", w.line->c_str());
-        PrintFailure(c.ierr, MessageBlock(c), {}, true);
-        return kExitFailure;
-      }
-      req.energy = EnergyFromWave(c.wave);
-    }
+    else
+      req.line = o.line.value_or("Cu-Ka1");
     req.from = o.angle_from;
     req.to = o.angle_to;
   }

@@ -115,10 +115,22 @@ MirrorResult ComputeMirror(const MirrorRequest& req, int max_points) {
     if (auto w = CurveBandWarning(std::min(from, to), std::max(from, to)))
       r.warnings.push_back(*w);
   } else {
-    if (!req.energy)
-      throw OpticsInputError("an angle curve needs the energy (or an angle for an energy curve)");
-    CheckEnergy(*req.energy, "energy");
-    r.energy = *req.energy;
+    if (req.energy && req.line)
+      throw OpticsInputError("give the energy or the line, not both");
+    if (!req.energy && !req.line)
+      throw OpticsInputError("an angle curve needs the energy or the line (or an angle for an energy curve)");
+    if (req.line) {
+      MaterialFailure failure;
+      const auto e = LineEnergy(*req.line, failure);
+      if (!e) {
+        r.failure = failure;
+        return r;
+      }
+      r.energy = *e;
+    } else {
+      CheckEnergy(*req.energy, "energy");
+      r.energy = *req.energy;
+    }
     energies = {r.energy};
     if (auto w = BandWarning(r.energy))
       r.warnings.push_back(*w);

@@ -26,8 +26,10 @@ struct MirrorRequest {
   std::vector<MirrorLayer> layers;       // from the surface down
   std::vector<MirrorLayer> period;       // repeated `periods` times below them
   int periods = 0;
-  // Against angle at `energy` (keV), or against energy at `angle`.
+  // Against angle at `energy` (keV) or at the X-ray `line`, or against
+  // energy at `angle`.
   std::optional<double> energy;
+  std::optional<std::string> line;
   std::optional<double> angle;  // in `unit`
   std::optional<double> from, to;  // the range: angles in `unit`, or keV
   int points = 0;                  // 0: the default

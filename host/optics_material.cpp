@@ -33,8 +33,26 @@ std::vector<CompositionPart> Composition(const ZytCall& c) {
 }
 
 std::string MaterialFailure::Reason() const {
-  std::string s = what + ": the library refused the material (IERR " + std::to_string(ierr) + ")";
-  return s;
+  if (!reason.empty())
+    return reason;
+  return what + ": the library refused the material (IERR " + std::to_string(ierr) + ")";
+}
+
+std::optional<double> LineEnergy(const std::string& line, MaterialFailure& failure) {
+  ZytCall c;
+  if (line.empty() || !PutText(c.line, line)) {
+    failure = {"line", 1, {},
+               "the X-ray line name is empty or longer than " + std::to_string(kLineLen) + " characters"};
+    return std::nullopt;
+  }
+  PutText(c.code, "Si");  // any material: only the wavelength is wanted
+  c.wave = 0;
+  Invoke(c);
+  if (c.ierr != 0 || !(c.wave > 0)) {
+    failure = {"line", c.ierr ? c.ierr : 1, MessageBlock(c), "unknown X-ray line " + line};
+    return std::nullopt;
+  }
+  return EnergyFromWave(c.wave);
 }
 
 nlohmann::json OpticsErrorJson(int ierr, const std::vector<std::string>& messages, const std::string& error) {
@@ -57,7 +75,7 @@ std::optional<MaterialAlong> ComputeMaterial(const MaterialSpec& spec, const std
       c.rho = rho_in;
     Invoke(c);
     if (c.ierr != 0) {
-      failure = {what, c.ierr, MessageBlock(c)};
+      failure = {what, c.ierr, MessageBlock(c), {}};
       return std::nullopt;
     }
     if (i == 0) {

@@ -39,6 +39,7 @@ struct MaterialFailure {
   std::string what;  // "layer 2 (Pt)"
   int ierr = 0;
   std::vector<std::string> messages;
+  std::string reason;  // when not a material's, e.g. an unknown line
   std::string Reason() const;
 };
 
@@ -51,6 +52,10 @@ nlohmann::json OpticsErrorJson(int ierr, const std::vector<std::string>& message
 // with `failure` filled, when the library refuses it at any energy.
 std::optional<MaterialAlong> ComputeMaterial(const MaterialSpec& spec, const std::vector<double>& energies,
                                              const std::string& what, MaterialFailure& failure);
+
+// The energy of an X-ray line of wave.zyt, in keV; empty, with `failure`
+// filled, when the library does not know the line.
+std::optional<double> LineEnergy(const std::string& line, MaterialFailure& failure);
 
 // The composition of the material a request computed: element and atoms
 // (positions times occupancy) per component.

@@ -5,11 +5,13 @@ import os
 import subprocess
 import sys
 import tempfile
+import urllib.error
+import urllib.request
 
 import xraydb
 import xraydb.xray
 
-SRC, BUILD = sys.argv[1], sys.argv[2]
+SRC, BUILD, URL = sys.argv[1], sys.argv[2], sys.argv[3].rstrip("/")
 ZYT = os.path.abspath(os.path.join(BUILD, "bin", "zyt"))
 FAILS = []
 WORK = tempfile.mkdtemp()
@@ -175,8 +177,69 @@ def database_directories():
     check(code == 0 and json.loads(out)["attenuation_length_um"] is None, f"calc without table: {err}")
 
 
+def post(path, body):
+    req = urllib.request.Request(URL + path, data=json.dumps(body).encode(),
+                                 headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(req, timeout=30) as r:
+            return r.status, json.loads(r.read())
+    except urllib.error.HTTPError as e:
+        return e.code, json.loads(e.read())
+
+
+def api():
+    """The endpoints answer with the commands' documents; what the commands
+    refuse as usage is HTTP 400, what the library refuses HTTP 200 with its
+    code and lines."""
+    same = [
+        ("/api/mirror", {"code": "Pt", "energy": 10},
+         ["mirror", "--code", "Pt", "--energy", "10"]),
+        ("/api/mirror", {"code": "Si", "layers": [{"code": "Rh", "thickness": 300, "roughness": 4}],
+                         "roughness": 3, "angle": 0.2, "unit": "deg", "from": 5, "to": 30, "points": 11},
+         ["mirror", "--code", "Si", "--layer", "Rh,300,4", "--roughness", "3", "--angle", "0.2",
+          "--unit", "deg", "--from", "5", "--to", "30", "--points", "11"]),
+        ("/api/mirror", {"code": "Si", "period": [{"code": "W", "thickness": 12, "roughness": 3},
+                                                   {"code": "B4C", "thickness": 18, "roughness": 3}],
+                         "periods": 40, "line": "Cu-Ka1", "points": 400},
+         ["mirror", "--code", "Si", "--period", "W,12,3", "--period", "B4C,18,3", "--periods", "40",
+          "--line", "Cu-Ka1", "--points", "400"]),
+        ("/api/filter", {"filters": [{"code": "Be", "thickness_um": 25}, {"code": "H2O", "rho": 1,
+                                                                           "thickness_um": 10}],
+                         "energy": 8},
+         ["filter", "--filter", "Be,25", "--filter", "H2O,10,1", "--energy", "8"]),
+        ("/api/filter", {"filters": [{"code": "Cu", "thickness_um": 10}], "from": 5, "to": 20, "points": 16},
+         ["filter", "--filter", "Cu,10", "--from", "5", "--to", "20", "--points", "16"]),
+        ("/api/mirror", {"code": "Unobtainium", "energy": 8}, None),
+    ]
+    for path, body, args in same:
+        status, got = post(path, body)
+        check(status == 200, f"{path} {body}: HTTP {status} {got}")
+        if args is None:
+            check(got.get("ierr", 0) != 0 and got.get("messages"), f"{path} {body}: {got}")
+            continue
+        code, out, err = zyt(*args, "--json")
+        check(code == 0 and json.loads(out) == got, f"{path} {body}: differs from zyt {' '.join(args)}")
+    bad = [
+        ("/api/mirror", {"code": "Pt", "energy": 10, "bogus": 1}, "unknown field 'bogus'"),
+        ("/api/mirror", {"code": "Pt", "layers": [{"code": "Rh"}]}, "layers[0]: thickness missing"),
+        ("/api/mirror", {"code": "Pt", "energy": 10, "points": 2001}, "points: at most 2000"),
+        ("/api/mirror", {"code": "Pt", "energy": 10, "line": "Cu-Ka1"}, "give one of line, wave and energy"),
+        ("/api/mirror", {"code": "Pt", "layers": [{"code": "Rh", "thickness": -1}], "energy": 10},
+         "layer 1: thickness (Angstrom): -1 is not between 0 and 1e+08"),
+        ("/api/filter", {"filters": []}, "no filter given"),
+        ("/api/filter", {"filters": [{"code": "Be", "thickness_um": "x"}]},
+         "thickness_um: expected a number, got string"),
+        ("/api/filter", {"filters": [{"code": "A" * 21, "thickness_um": 1}]},
+         "code: '" + "A" * 21 + "' is longer than 20 characters"),
+    ]
+    for path, body, error in bad:
+        status, got = post(path, body)
+        check(status == 400 and got == {"error": error}, f"{path} {body}: HTTP {status} {got}")
+
+
 mirrors()
 attenuation()
+api()
 reports()
 refusals()
 database_directories()
