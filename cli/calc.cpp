@@ -33,9 +33,6 @@ namespace {
 
 std::vector<std::string> Names(const std::string& file) { return ListNames(file, 0, 0, 0).names; }
 
-void PrintJson(const nlohmann::json& j) {
-  std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-}
 
 }  // namespace
 
