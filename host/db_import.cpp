@@ -86,8 +86,8 @@ Added AddToDatabase(const std::string& dir, const std::string& cif, const std::s
   return a;
 }
 
-std::vector<std::string> InitDatabase(const std::string& dir, bool force, bool empty) {
-  const std::string shipped = ShippedDataDir();
+std::vector<std::string> InitDatabase(const std::string& dir, bool force, bool empty, const std::string& source) {
+  const std::string shipped = source.empty() ? ShippedDataDir() : source;
   if (shipped.empty())
     throw ImportError("the shipped database files are not found (share/zyt beside the program's bin/)");
   std::error_code ec;

@@ -39,7 +39,9 @@ int AtomCount(const Entry& e);
 // Copies the shipped database files into DIR; refuses to replace a file
 // there unless `force`. With `empty`, coord.zyt holds no structures, which
 // leaves the whole structure index to the user's own. Returns the names
-// written. Throws ImportError.
-std::vector<std::string> InitDatabase(const std::string& dir, bool force, bool empty = false);
+// written. The files come from `source`, else from the shipped database
+// directory. Throws ImportError.
+std::vector<std::string> InitDatabase(const std::string& dir, bool force, bool empty = false,
+                                      const std::string& source = {});
 
 }  // namespace zytcli

@@ -13,13 +13,17 @@ bool IsForbidden(const ReflexOut& r, float xr0) {
   return r.xrh == 0 || static_cast<double>(r.xrh) < kForbiddenRatio * std::fabs(xr0);
 }
 
-float PhaseOverPi(float p) {
+template <typename Real>
+Real PhaseInRange(Real p) {
   if (!std::isfinite(p))
     return p;
   if (p <= -1 || p > 1)
     p = 1;
-  return p == 0 ? 0.0f : p;
+  return p == 0 ? Real(0) : p;
 }
+
+float PhaseOverPi(float p) { return PhaseInRange(p); }
+double PhaseOverPi(double p) { return PhaseInRange(p); }
 
 bool AsymmetryFits(double theta_deg, double asym_deg) { return std::fabs(asym_deg) < theta_deg; }
 

@@ -17,6 +17,7 @@ bool IsForbidden(const ReflexOut& r, float xr0);
 // A phase/pi of the library brought into (-1, 1]: pi is 1, never -1, and
 // zero is never -0.
 float PhaseOverPi(float p);
+double PhaseOverPi(double p);
 
 struct Polarisation {
   std::optional<double> darwin_width;       // rad, full width in the incidence angle

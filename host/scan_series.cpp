@@ -6,6 +6,7 @@
 #include "report.h"
 #include "request.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -107,12 +108,14 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
   return p;
 }
 
+double ScanRequest::X(int i) const { return xs.empty() ? ScanAbscissa(lo, hi, points, i) : xs[static_cast<std::size_t>(i)]; }
+
 ScanSeries ComputeScan(const ScanRequest& r) {
   ScanSeries s;
   s.material = r.first;
   s.asym = r.asym;
   bool band_warned = false;
-  const auto n = static_cast<std::size_t>(r.points);
+  const auto n = static_cast<std::size_t>(r.Points());
   s.wave.reserve(n);
   s.xr0.reserve(n);
   s.xi0.reserve(n);
@@ -120,8 +123,8 @@ ScanSeries ComputeScan(const ScanRequest& r) {
   s.edge_elem.reserve(n);
   s.reflex.reserve(n);
   ZytCall prev;
-  for (int i = 0; i < r.points; ++i) {
-    const double x = ScanAbscissa(r.lo, r.hi, r.points, i);
+  for (int i = 0; i < r.Points(); ++i) {
+    const double x = r.X(i);
     ScanPoint p = ComputeScanPoint(i == 0 ? r.first : prev, i, x, r.by_energy);
     if (p.ierr != 0) {
       s.ierr = p.ierr;
@@ -156,67 +159,89 @@ ScanSeries ComputeScan(const ScanRequest& r) {
   return s;
 }
 
+ScanColumns Columns(const ScanSeries& s) {
+  ScanColumns out;
+  const std::size_t n = s.wave.size();
+  const char* point_names[] = {"energy", "wavelength", "xr0", "xi0", "delta", "beta", "edge_energy"};
+  for (const char* name : point_names)
+    out.point.push_back({name, std::vector<double>(n)});
+  for (std::size_t i = 0; i < n; ++i) {
+    // As the CSV of `zyt scan` has them: the float of each derived value.
+    const float delta = static_cast<float>(0.0 - static_cast<double>(s.xr0[i]) / 2);
+    const float beta = static_cast<float>(static_cast<double>(s.xi0[i]) / 2);
+    const double v[] = {s.energy[i],       FloatValue(s.wave[i]), FloatValue(s.xr0[i]),   FloatValue(s.xi0[i]),
+                        FloatValue(delta), FloatValue(beta),      FloatValue(s.edge_e[i])};
+    for (std::size_t k = 0; k < std::size(v); ++k)
+      out.point[k].values[i] = v[k];
+  }
+  out.edge_element = s.edge_elem;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const char* reflex_names[] = {"bragg_angle", "xrh_mod",   "xrh_phase",               "xid_mod",
+                                "xid_phase",   "xiq_mod",   "xiq_phase",               "darwin_width_sigma_urad",
+                                "darwin_width_pi_urad"};
+  for (std::size_t j = 0; j < s.material.hkl.size(); ++j) {
+    std::vector<ScanColumn> cols;
+    for (const char* name : reflex_names)
+      cols.push_back({name, std::vector<double>(n, nan)});
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::optional<ReflexOut>& r = s.reflex[i][j];
+      if (!r)
+        continue;
+      const float v[] = {r->qb, r->xrh, PhaseOverPi(r->xrh_phase), r->xid, PhaseOverPi(r->xid_phase), r->xiq,
+                         PhaseOverPi(r->xiq_phase)};
+      for (std::size_t k = 0; k < std::size(v); ++k)
+        cols[k].values[i] = FloatValue(v[k]);
+      if (const auto dyn = DeriveDynamical(*r, s.xr0[i], s.wave[i], s.energy[i], s.asym)) {
+        if (dyn->sigma.darwin_width)
+          cols[7].values[i] = *dyn->sigma.darwin_width * 1e6;
+        if (dyn->pi.darwin_width)
+          cols[8].values[i] = *dyn->pi.darwin_width * 1e6;
+      }
+    }
+    out.reflex.push_back(std::move(cols));
+  }
+  return out;
+}
+
+namespace {
+
+nlohmann::json JsonColumn(const std::vector<double>& values) {
+  nlohmann::json a = nlohmann::json::array();
+  for (double v : values)
+    a.push_back(std::isnan(v) ? nlohmann::json(nullptr) : nlohmann::json(v));
+  return a;
+}
+
+}  // namespace
+
 nlohmann::json ScanJson(const ScanSeries& s) {
   using nlohmann::json;
   if (s.ierr != 0)
     return {{"ierr", s.ierr}, {"messages", s.messages}, {"at", s.failed_at}};
   const ZytCall& m = s.material;
-  json energy = json::array(), wave = json::array(), xr0 = json::array(), xi0 = json::array(), delta = json::array(),
-       beta = json::array(), edge = json::array();
-  for (std::size_t i = 0; i < s.wave.size(); ++i) {
-    // As the CSV of `zyt scan` has them: the float of each derived value.
-    energy.push_back(s.energy[i]);
-    wave.push_back(FloatJson(s.wave[i]));
-    xr0.push_back(FloatJson(s.xr0[i]));
-    xi0.push_back(FloatJson(s.xi0[i]));
-    delta.push_back(FloatJson(static_cast<float>(0.0 - static_cast<double>(s.xr0[i]) / 2)));
-    beta.push_back(FloatJson(static_cast<float>(static_cast<double>(s.xi0[i]) / 2)));
-    edge.push_back(FloatJson(s.edge_e[i]));
-  }
+  const ScanColumns cols = Columns(s);
   json refl = json::array();
   for (std::size_t j = 0; j < m.hkl.size(); ++j) {
-    json cols = {{"hkl", {m.hkl[j].h, m.hkl[j].k, m.hkl[j].l}}};
-    const char* names[] = {"bragg_angle", "xrh_mod", "xrh_phase", "xid_mod", "xid_phase", "xiq_mod", "xiq_phase"};
-    for (const char* name : names)
-      cols[name] = json::array();
-    cols["darwin_width_sigma_urad"] = json::array();
-    cols["darwin_width_pi_urad"] = json::array();
-    for (std::size_t i = 0; i < s.reflex.size(); ++i) {
-      const std::optional<ReflexOut>& r = s.reflex[i][j];
-      const auto dyn = r ? DeriveDynamical(*r, s.xr0[i], s.wave[i], s.energy[i], s.asym) : std::nullopt;
-      for (const auto& [name, p] : {std::pair{"darwin_width_sigma_urad", dyn ? dyn->sigma.darwin_width : std::nullopt},
-                                    std::pair{"darwin_width_pi_urad", dyn ? dyn->pi.darwin_width : std::nullopt}})
-        cols[name].push_back(p ? json(*p * 1e6) : json(nullptr));
-      const float v[] = {r ? r->qb : 0,
-                         r ? r->xrh : 0,
-                         r ? PhaseOverPi(r->xrh_phase) : 0,
-                         r ? r->xid : 0,
-                         r ? PhaseOverPi(r->xid_phase) : 0,
-                         r ? r->xiq : 0,
-                         r ? PhaseOverPi(r->xiq_phase) : 0};
-      for (std::size_t k = 0; k < std::size(names); ++k)
-        cols[names[k]].push_back(r ? FloatJson(v[k]) : json(nullptr));
-    }
-    refl.push_back(std::move(cols));
+    json r = {{"hkl", {m.hkl[j].h, m.hkl[j].k, m.hkl[j].l}}};
+    for (const ScanColumn& c : cols.reflex[j])
+      r[c.name] = JsonColumn(c.values);
+    refl.push_back(std::move(r));
   }
   json warnings = json::array();
   for (const auto& w : s.warnings)
     warnings.push_back({{"at", w.where}, {"lines", w.lines}});
-  return {{"ierr", 0},
-          {"messages", json::array()},
-          {"code", GetText(m.code)},
-          {"symmetry", m.symmetry},
-          {"symmetry_name", SymmetryName(m.symmetry)},
-          {"energy", energy},
-          {"wavelength", wave},
-          {"xr0", xr0},
-          {"xi0", xi0},
-          {"delta", delta},
-          {"beta", beta},
-          {"edge_energy", edge},
-          {"edge_element", s.edge_elem},
-          {"reflections", refl},
-          {"warnings", warnings}};
+  json j = {{"ierr", 0},
+            {"messages", json::array()},
+            {"code", GetText(m.code)},
+            {"symmetry", m.symmetry},
+            {"symmetry_name", SymmetryName(m.symmetry)}};
+  const char* json_names[] = {"energy", "wavelength", "xr0", "xi0", "delta", "beta", "edge_energy"};
+  for (std::size_t k = 0; k < cols.point.size(); ++k)
+    j[json_names[k]] = JsonColumn(cols.point[k].values);
+  j["edge_element"] = s.edge_elem;
+  j["reflections"] = refl;
+  j["warnings"] = warnings;
+  return j;
 }
 
 }  // namespace zytcli
