@@ -452,3 +452,43 @@ def test_scan_darwin_width_is_that_of_calc():
     assert s.darwin_width_sigma_urad[1][0] == one[0].sigma["darwin_width_urad"]
     assert s.darwin_width_pi_urad[1][1] == one[1].pi["darwin_width_urad"]
     assert all(-1 < p <= 1 for row in s.xrh_phase for p in row)
+
+
+CIF = Path(__file__).resolve().parents[2] / "tests" / "fixtures" / "cif"
+
+
+def test_cif_entry_is_that_of_zyt_db_show():
+    e = zyt.read_cif(str(CIF / "nacl.cif"), code="MyNaCl")
+    assert (e["code"], e["symmetry"], e["symmetry_name"], e["atoms"]) == ("MyNaCl", 1, "Cubic", 8)
+    zyt_program = _native._BUILD / "bin" / "zyt"
+    if zyt_program.is_file():
+        shown = subprocess.run([str(zyt_program), "db", "show", str(CIF / "nacl.cif"), "--code", "MyNaCl"],
+                               capture_output=True, text=True, check=True).stdout
+        assert e["text"] == shown
+    with pytest.raises(ValueError, match="refuse_positions.cif"):
+        zyt.read_cif(str(CIF / "refuse_positions.cif"))
+
+
+def test_cif_added_to_a_database_of_ones_own(tmp_path):
+    db = tmp_path / "mydb"
+    assert zyt.init_db(str(db)) == ["coord.zyt", "atom.zyt", "wave.zyt", "group.zyt"]
+    with pytest.raises(ValueError, match="already holds"):
+        zyt.init_db(str(db))
+    # The libraries take their database directory once per process.
+    code = f"""if 1:
+        import zyt
+        e = zyt.add_cif({str(db)!r}, {str(CIF / 'nacl.cif')!r}, code="MyNaCl")
+        assert abs(e["density"] - 2.1635) < 1e-4, e
+        assert zyt.calc("MyNaCl", hkl=(2, 0, 0)).as_dict()["xr0"] == zyt.calc("NaCl").as_dict()["xr0"]
+        try:
+            zyt.add_cif({str(db)!r}, {str(CIF / 'mixed_temperature.cif')!r})
+        except zyt.ZytError as err:
+            assert err.code == 3, err
+        else:
+            raise AssertionError("no ZytError")
+        """
+    env = dict(os.environ, ZYT_DATA_DIR=str(db))
+    env["PYTHONPATH"] = str(Path(zyt.__file__).resolve().parent.parent)
+    proc = subprocess.run([sys.executable, "-c", code], env=env, cwd=tmp_path,
+                          capture_output=True, text=True)
+    assert proc.returncode == 0, proc.stderr
