@@ -52,6 +52,12 @@ std::vector<std::optional<ReflexOut>> Reflections(const ZytCall& base, int& ierr
   return out;
 }
 
+std::string Where(double x, bool by_energy) {
+  char where[64];
+  std::snprintf(where, sizeof where, by_energy ? "at %g keV" : "at %g Angstrom", x);
+  return where;
+}
+
 }  // namespace
 
 void CheckScanRange(bool by_energy, double lo, double hi) {
@@ -82,14 +88,29 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
   c.wave = ToFloat(by_energy ? WaveFromEnergy(x) : x, "scan wavelength");
   c.line.fill(' ');
   c.msg.fill(' ');
-  // Zero order first: it always gives back the material for the next point.
+  // Past the first point the zero order and the reflections in one call,
+  // the common case; when a reflection fails there, the zero order alone
+  // again, which always gives back the material for the next point.
+  if (i > 0 && !c.hkl.empty()) {
+    Invoke(c);
+    if (c.ierr == 0) {
+      p.reflex.assign(c.reflex.begin(), c.reflex.end());
+      if (auto msg = MessageBlock(c); !msg.empty())
+        p.warnings.push_back(std::move(msg));
+      p.where = Where(x, by_energy);
+      return p;
+    }
+    c = from;
+    c.mode = ZYT_MODE_NEW_WAVE;
+    c.wave = ToFloat(by_energy ? WaveFromEnergy(x) : x, "scan wavelength");
+    c.line.fill(' ');
+    c.msg.fill(' ');
+  }
   const std::vector<Miller> hkl = c.hkl;
   c.hkl.clear();
   Invoke(c);
   c.hkl = hkl;
-  char where[64];
-  std::snprintf(where, sizeof where, by_energy ? "at %g keV" : "at %g Angstrom", x);
-  p.where = where;
+  p.where = Where(x, by_energy);
   if (c.ierr != 0) {
     p.ierr = c.ierr;
     p.failure = MessageBlock(c);

@@ -82,11 +82,19 @@ void Invoke(ZytCall& c) {
 
 std::vector<std::string> MessageBlock(const char* lines, int count, int len) {
   std::vector<std::string> out;
-  // Most requests leave every line blank: find the last text first.
-  std::ptrdiff_t last = static_cast<std::ptrdiff_t>(count) * len;
-  while (last > 0 && (lines[last - 1] == ' ' || lines[last - 1] == '\0'))
-    --last;
-  count = static_cast<int>((last + len - 1) / len);
+  // Most requests leave every line blank: find the last text first, a
+  // whole line at a time where the line is all blanks.
+  static const std::string blank(static_cast<std::size_t>(kMsgLen), ' ');
+  auto is_blank = [&](const char* p) {
+    if (len <= kMsgLen && std::memcmp(p, blank.data(), static_cast<std::size_t>(len)) == 0)
+      return true;
+    for (int k = 0; k < len; ++k)
+      if (p[k] != ' ' && p[k] != '\0')
+        return false;
+    return true;
+  };
+  while (count > 0 && is_blank(lines + static_cast<std::ptrdiff_t>(count - 1) * len))
+    --count;
   for (int i = 0; i < count; ++i) {
     const char* p = lines + static_cast<std::ptrdiff_t>(i) * len;
     int n = len;
