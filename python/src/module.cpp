@@ -404,7 +404,7 @@ py::dict EntryDict(const Entry& e) {
   for (const Component& c : e.components) {
     py::dict cd;
     cd["element"] = Str(c.element);
-    cd["b"] = c.b ? py::object(py::float_(*c.b)) : py::none();
+    cd["b"] = c.b;
     cd["occupancy"] = c.occupancy;
     cd["positions"] = py::cast(c.positions);
     comps.append(cd);
@@ -478,7 +478,10 @@ PYBIND11_MODULE(_zyt, m) {
       "init_db",
       [](const std::string& dir, bool force, bool empty, const std::string& source) {
         try {
-          return InitDatabase(dir, force, empty, source);
+          InitPart part;
+          part.empty = empty;
+          part.source = source;
+          return InitDatabase(dir, force, part);
         } catch (const ImportError& e) {
           import_error(e.what());
           throw py::error_already_set();

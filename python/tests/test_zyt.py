@@ -465,8 +465,8 @@ def test_cif_entry_is_that_of_zyt_db_show():
         shown = subprocess.run([str(zyt_program), "db", "show", str(CIF / "nacl.cif"), "--code", "MyNaCl"],
                                capture_output=True, text=True, check=True).stdout
         assert e["text"] == shown
-    with pytest.raises(ValueError, match="refuse_positions.cif"):
-        zyt.read_cif(str(CIF / "refuse_positions.cif"))
+    with pytest.raises(ValueError, match="refuse_no_cell.cif"):
+        zyt.read_cif(str(CIF / "refuse_no_cell.cif"))
 
 
 def test_cif_added_to_a_database_of_ones_own(tmp_path):
@@ -480,12 +480,14 @@ def test_cif_added_to_a_database_of_ones_own(tmp_path):
         e = zyt.add_cif({str(db)!r}, {str(CIF / 'nacl.cif')!r}, code="MyNaCl")
         assert abs(e["density"] - 2.1635) < 1e-4, e
         assert zyt.calc("MyNaCl", hkl=(2, 0, 0)).as_dict()["xr0"] == zyt.calc("NaCl").as_dict()["xr0"]
+        before = open({str(db / 'coord.zyt')!r}).read()
         try:
-            zyt.add_cif({str(db)!r}, {str(CIF / 'mixed_temperature.cif')!r})
-        except zyt.ZytError as err:
-            assert err.code == 3, err
+            zyt.add_cif({str(db)!r}, {str(CIF / 'nacl.cif')!r}, code="MyNaCl")
+        except ValueError as err:
+            assert "MyNaCl" in str(err), err
         else:
-            raise AssertionError("no ZytError")
+            raise AssertionError("the same code twice")
+        assert open({str(db / 'coord.zyt')!r}).read() == before
         """
     env = dict(os.environ, ZYT_DATA_DIR=str(db))
     env["PYTHONPATH"] = str(Path(zyt.__file__).resolve().parent.parent)
