@@ -418,7 +418,18 @@ py::dict EntryDict(const Entry& e) {
 
 PYBIND11_MODULE(_zyt, m) {
   m.doc() = "The native part of the zyt module: the host library of zyt bound directly.";
+  // What the import cannot take, or a database directory it cannot use: nothing was written.
   static py::exception<ImportError> import_error(m, "CifImportError", PyExc_ValueError);
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p)
+        std::rethrow_exception(p);
+    } catch (const ImportError& e) {
+      import_error(e.what());
+    } catch (const DataDirError& e) {
+      import_error(e.what());
+    }
+  });
 
   py::class_<CalcOutcome>(m, "CalcOutcome")
       .def_property_readonly("code", &CalcOutcome::Code)
@@ -443,12 +454,7 @@ PYBIND11_MODULE(_zyt, m) {
   m.def(
       "read_cif",
       [](const std::string& path, const std::string& block, const std::string& code) {
-        try {
-          return EntryDict(ReadCifEntry(path, block, code));
-        } catch (const ImportError& e) {
-          import_error(e.what());
-          throw py::error_already_set();
-        }
+        return EntryDict(ReadCifEntry(path, block, code));
       },
       py::arg("path"), py::arg("block"), py::arg("code"));
   m.def(
@@ -462,30 +468,19 @@ PYBIND11_MODULE(_zyt, m) {
           }
           py::dict d = EntryDict(a.entry);
           d["density"] = a.density;
-          return py::make_tuple(0, d, py::list(), py::str());
+          return py::make_tuple(0, d, py::list(), py::str(), py::list());
         } catch (const ComputeError& e) {
-          return py::make_tuple(e.ierr, py::dict(), Lines(e.lines), Str(e.unrestored));
-        } catch (const ImportError& e) {
-          import_error(e.what());
-          throw py::error_already_set();
-        } catch (const DataDirError& e) {
-          import_error(e.what());
-          throw py::error_already_set();
+          return py::make_tuple(e.ierr, py::dict(), Lines(e.lines), Str(e.unrestored), Lines(e.context));
         }
       },
       py::arg("dir"), py::arg("path"), py::arg("code"), py::arg("block"));
   m.def(
       "init_db",
       [](const std::string& dir, bool force, bool empty, const std::string& source) {
-        try {
-          InitPart part;
-          part.empty = empty;
-          part.source = source;
-          return InitDatabase(dir, force, part);
-        } catch (const ImportError& e) {
-          import_error(e.what());
-          throw py::error_already_set();
-        }
+        InitPart part;
+        part.empty = empty;
+        part.source = source;
+        return InitDatabase(dir, force, part);
       },
       py::arg("dir"), py::arg("force"), py::arg("empty"), py::arg("source"));
 
@@ -497,22 +492,20 @@ PYBIND11_MODULE(_zyt, m) {
   m.def("phase_over_pi", py::overload_cast<double>(&PhaseOverPi), py::arg("p"));
   m.def("no_message_reason", &NoMessageReason, py::arg("code"));
 
-  m.attr("HC") = kHcExact;
-  m.attr("LIBRARY_HC") = kHcLibrary;
+  for (const auto& [name, value] : {std::pair{"HC", kHcExact}, std::pair{"LIBRARY_HC", kHcLibrary},
+                                     std::pair{"MIN_KEV", kMinKeV}, std::pair{"MAX_KEV", kMaxKeV},
+                                     std::pair{"FORBIDDEN_RATIO", kForbiddenRatio},
+                                     std::pair{"DENSITY_TOLERANCE", kDensityTolerance}})
+    m.attr(name) = value;
+  // The fixed lengths of the C API.
+  for (const auto& [name, value] : {std::pair{"LINE_LEN", ZYT_LINE_LEN}, std::pair{"CODE_LEN", ZYT_CODE_LEN},
+                                     std::pair{"ELEM_LEN", ZYT_ELEM_LEN}, std::pair{"MAX_COMP", ZYT_MAX_COMP},
+                                     std::pair{"MSG_LINES", ZYT_MSG_LINES}, std::pair{"MSG_LEN", ZYT_MSG_LEN},
+                                     std::pair{"NAME_LEN", ZYT_NAME_LEN}})
+    m.attr(name) = value;
   m.attr("BAND_KEV") = py::make_tuple(kBandLowKeV, kBandHighKeV);
-  m.attr("MIN_KEV") = kMinKeV;
-  m.attr("MAX_KEV") = kMaxKeV;
-  m.attr("FORBIDDEN_RATIO") = kForbiddenRatio;
-  m.attr("DENSITY_TOLERANCE") = kDensityTolerance;
   m.attr("DEFAULT_CODE") = kDefaultCode;
   m.attr("DEFAULT_LINE") = kDefaultLine;
   m.attr("DEFAULT_HKL") = py::make_tuple(kDefaultHkl.h, kDefaultHkl.k, kDefaultHkl.l);
   m.attr("VERSION") = ZYT_VERSION_STRING;
-  m.attr("LINE_LEN") = ZYT_LINE_LEN;
-  m.attr("CODE_LEN") = ZYT_CODE_LEN;
-  m.attr("ELEM_LEN") = ZYT_ELEM_LEN;
-  m.attr("MAX_COMP") = ZYT_MAX_COMP;
-  m.attr("MSG_LINES") = ZYT_MSG_LINES;
-  m.attr("MSG_LEN") = ZYT_MSG_LEN;
-  m.attr("NAME_LEN") = ZYT_NAME_LEN;
 }

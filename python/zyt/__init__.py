@@ -342,7 +342,7 @@ def add_cif(dir: str, path: str, *, code: str = "", block: str = "") -> Dict[str
     ZytError when the entry did not compute and was taken out again."""
     ext = _native.native()
     with _native.calc_lock:
-        ierr, entry, lines, unrestored = ext.add_cif(str(dir), str(path), code, block)
+        ierr, entry, lines, unrestored, context = ext.add_cif(str(dir), str(path), code, block)
     if entry:
         if entry["cif_density"]:
             diff = entry["density"] / entry["cif_density"] - 1.0
@@ -351,7 +351,8 @@ def add_cif(dir: str, path: str, *, code: str = "", block: str = "") -> Dict[str
                        "the sites and occupancies"])
         return entry
     kept = f"; it stays in the file, which could not be put back: {unrestored}" if unrestored else ""
-    raise ZytError(ierr, lines, f"computing the new entry{kept}")
+    # The library's lines, then which of the CIF's sites stand behind its components.
+    raise ZytError(ierr, lines + context, f"computing the new entry{kept}")
 
 
 def init_db(dir: str, *, force: bool = False, empty: bool = False) -> List[str]:
