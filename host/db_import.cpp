@@ -45,7 +45,7 @@ void Compute(const Entry& e, float& density) {
   c.wave = kCheckWave;
   // -1 rereads coord.zyt, so the new entry is seen even by a library that
   // indexed the file before it was written.
-  c.mode = -1;
+  c.mode = ZYT_MODE_RELOAD;
   Invoke(c);
   if (c.ierr != 0)
     throw ComputeError(e.code, c.ierr, MessageBlock(c));

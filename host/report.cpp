@@ -173,7 +173,7 @@ nlohmann::json FloatJson(float v) {
 
 std::string HklText(const Miller& m, int symmetry, const char* sep) {
   std::string s = std::to_string(m.h) + sep + std::to_string(m.k) + sep;
-  if (symmetry == 2)
+  if (symmetry == kHexagonal)
     s += std::to_string(-(m.h + m.k)) + sep;
   return s + std::to_string(m.l);
 }

@@ -12,7 +12,9 @@ namespace zytcli {
 std::string SymmetryName(int code);
 std::vector<std::string> SymmetryNames();
 
-// The code of amorphous materials, which have no lattice and no reflections.
+// The codes hosts test: hexagonal cells take four indices h k i l, and
+// amorphous materials have no lattice and no reflections.
+constexpr int kHexagonal = 2;
 constexpr int kAmorphous = 8;
 
 }  // namespace zytcli
