@@ -3,11 +3,13 @@
 #include "derived.h"
 #include "dynamical.h"
 #include "energy.h"
+#include "names.h"
 #include "report.h"
 #include "request.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace zytcli {
@@ -77,7 +79,13 @@ void CheckScanRange(bool by_energy, double lo, double hi) {
 }
 
 double ScanAbscissa(double lo, double hi, int points, int i) {
-  return points == 1 ? lo : lo + (hi - lo) * i / (points - 1);
+  const double x = points == 1 ? lo : lo + (hi - lo) * i / (points - 1);
+  // 8 to 10 keV in 101 points is 9.12, not the 9.120000000000001 of the
+  // arithmetic: a value within rounding of a 12-digit decimal is that decimal.
+  char text[32];
+  std::snprintf(text, sizeof text, "%.12g", x);
+  const double d = std::strtod(text, nullptr);
+  return std::fabs(d - x) <= 1e-12 * std::fabs(x) ? d : x;
 }
 
 ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy) {
@@ -131,7 +139,18 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
 
 double ScanRequest::X(int i) const { return xs.empty() ? ScanAbscissa(lo, hi, points, i) : xs[static_cast<std::size_t>(i)]; }
 
-ScanSeries ComputeScan(const ScanRequest& r) {
+ScanPoint ComputeFirstPoint(ZytCall& first, double x, bool by_energy, const NameSource& names, std::string& note) {
+  ScanPoint p = ComputeScanPoint(first, 0, x, by_energy);
+  const std::string typed = GetText(first.code);
+  if (const auto meant = p.ierr != 0 ? MeantCodeFor(p.call, typed, names) : std::nullopt) {
+    PutText(first.code, *meant);
+    p = ComputeScanPoint(first, 0, x, by_energy);
+    note = NameNote(typed, *meant);
+  }
+  return p;
+}
+
+ScanSeries ComputeScan(const ScanRequest& r, const NameSource& names) {
   ScanSeries s;
   s.material = r.first;
   s.asym = r.asym;
@@ -143,10 +162,14 @@ ScanSeries ComputeScan(const ScanRequest& r) {
   s.edge_e.reserve(n);
   s.edge_elem.reserve(n);
   s.reflex.reserve(n);
-  ZytCall prev;
+  ZytCall prev, first = r.first;
   for (int i = 0; i < r.Points(); ++i) {
     const double x = r.X(i);
-    ScanPoint p = ComputeScanPoint(i == 0 ? r.first : prev, i, x, r.by_energy);
+    std::string note;
+    ScanPoint p = i == 0 ? ComputeFirstPoint(first, x, r.by_energy, names, note)
+                         : ComputeScanPoint(prev, i, x, r.by_energy);
+    if (!note.empty())
+      s.notes.push_back(note);
     if (p.ierr != 0) {
       s.ierr = p.ierr;
       s.messages = std::move(p.failure);
@@ -183,9 +206,9 @@ ScanSeries ComputeScan(const ScanRequest& r) {
 ScanColumns Columns(const ScanSeries& s) {
   ScanColumns out;
   const std::size_t n = s.wave.size();
-  const char* point_names[] = {"energy", "wavelength", "xr0", "xi0", "delta", "beta", "edge_energy"};
-  for (const char* name : point_names)
-    out.point.push_back({name, std::vector<double>(n)});
+  // The numeric ones; edge_element, the last, is a text.
+  for (std::size_t k = 0; k + 1 < std::size(kScanPointColumns); ++k)
+    out.point.push_back({kScanPointColumns[k], std::vector<double>(n)});
   for (std::size_t i = 0; i < n; ++i) {
     // As the CSV of `zyt scan` has them: the float of each derived value.
     const float delta = static_cast<float>(0.0 - static_cast<double>(s.xr0[i]) / 2);
@@ -197,12 +220,11 @@ ScanColumns Columns(const ScanSeries& s) {
   }
   out.edge_element = s.edge_elem;
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const char* reflex_names[] = {"bragg_angle", "xrh_mod",   "xrh_phase",               "xid_mod",
-                                "xid_phase",   "xiq_mod",   "xiq_phase",               "darwin_width_sigma_urad",
-                                "darwin_width_pi_urad"};
   for (std::size_t j = 0; j < s.material.hkl.size(); ++j) {
     std::vector<ScanColumn> cols;
-    for (const char* name : reflex_names)
+    for (const char* name : kScanReflexColumns)
+      cols.push_back({name, std::vector<double>(n, nan)});
+    for (const char* name : {"darwin_width_sigma_urad", "darwin_width_pi_urad"})
       cols.push_back({name, std::vector<double>(n, nan)});
     for (std::size_t i = 0; i < n; ++i) {
       const std::optional<ReflexOut>& r = s.reflex[i][j];
@@ -256,12 +278,12 @@ nlohmann::json ScanJson(const ScanSeries& s) {
             {"code", GetText(m.code)},
             {"symmetry", m.symmetry},
             {"symmetry_name", SymmetryName(m.symmetry)}};
-  const char* json_names[] = {"energy", "wavelength", "xr0", "xi0", "delta", "beta", "edge_energy"};
-  for (std::size_t k = 0; k < cols.point.size(); ++k)
-    j[json_names[k]] = JsonColumn(cols.point[k].values);
+  for (const ScanColumn& c : cols.point)
+    j[c.name] = JsonColumn(c.values);
   j["edge_element"] = s.edge_elem;
   j["reflections"] = refl;
   j["warnings"] = warnings;
+  j["notes"] = s.notes;
   return j;
 }
 

@@ -176,6 +176,11 @@ WaveInputs Wave(py::object line, py::object wave, py::object energy) {
   return w;
 }
 
+// The names a database file holds, for the reasons and for the codes a
+// typed name may mean; the package holds the listing library's lock too
+// while a request computes.
+std::vector<std::string> Names(const std::string& file) { return ListNames(file, 0, 0, 0).names; }
+
 // ------------------------------------------------------------ results
 
 py::str Str(const std::string& s) {
@@ -273,7 +278,7 @@ py::tuple Calc(py::object code, py::object hkl, py::object line, py::object wave
   out.strict = strict;
   {
     py::gil_scoped_release free;
-    out.res = ComputeRequest(c, host);
+    out.res = ComputeRequest(c, host, Names);
   }
   const bool ok = out.res.MaterialOk();
   const int material = out.res.call.ierr;
@@ -288,7 +293,7 @@ py::tuple Calc(py::object code, py::object hkl, py::object line, py::object wave
 std::string Reason(const CalcOutcome& o) {
   if (o.res.MaterialOk())
     return {};
-  return FailureReason(o.res.call, [](const std::string& file) { return ListNames(file, 0, 0, 0).names; });
+  return FailureReason(o.res.call, Names);
 }
 
 py::object Column(const std::vector<double>& v, bool numpy) {
@@ -349,12 +354,13 @@ py::dict Scan(py::object code, py::object hkl, py::object energies, py::object w
   ScanSeries s;
   {
     py::gil_scoped_release free;
-    s = ComputeScan(r);
+    s = ComputeScan(r, Names);
   }
   py::dict out;
   out["ierr"] = s.ierr;
   out["messages"] = Lines(s.messages);
   out["at"] = Str(s.failed_at);
+  out["notes"] = Lines(s.notes);
   py::list warnings;
   for (const ScanWarning& w : s.warnings)
     warnings.append(py::make_tuple(Str(w.where), Lines(w.lines)));
@@ -485,6 +491,7 @@ PYBIND11_MODULE(_zyt, m) {
       py::arg("dir"), py::arg("force"), py::arg("empty"), py::arg("source"));
 
   m.def("symmetry_name", &SymmetryName, py::arg("code"));
+  m.def("crystal_system", &CrystalSystem, py::arg("code"));
   m.def(
       "d_spacing",
       [](const std::array<double, 6>& lattice, py::object hkl) { return DSpacing(lattice, OneReflection(hkl)); },

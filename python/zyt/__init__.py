@@ -36,7 +36,7 @@ from . import _native
 from ._native import data_dir, lib_dir
 from ._version import __version__
 
-__all__ = ["calc", "list_names", "scan", "symmetry_name", "d_spacing", "phase_over_pi", "Result",
+__all__ = ["calc", "list_names", "scan", "symmetry_name", "crystal_system", "d_spacing", "phase_over_pi", "Result",
            "Reflection", "ScanResult", "ZytError", "ZytWarning", "HC", "LIBRARY_HC",
            "BAND_KEV", "data_dir", "lib_dir", "read_cif", "add_cif", "init_db", "__version__"]
 
@@ -91,6 +91,12 @@ class ZytWarning(UserWarning):
 def symmetry_name(code: int) -> str:
     """The library's name of a symmetry code 1..8 ('' for anything else)."""
     return _native.native().symmetry_name(int(code))
+
+
+def crystal_system(code: int) -> str:
+    """The crystal system of a symmetry code 1..8 as textbooks name it
+    ('orthorhombic' for 'Rhombic'; '' for anything else)."""
+    return _native.native().crystal_system(int(code))
 
 
 def d_spacing(lattice: Sequence[float], hkl: Sequence[int]) -> Optional[float]:
@@ -154,16 +160,20 @@ class Result:
     """Every output of one request, and what users derive from them:
     delta = -xr0/2, beta = xi0/2, the critical angle sqrt(-xr0) in radians,
     the photoabsorption length lambda / (2 pi xi0) in micrometres (no Compton
-    or Rayleigh part: the atom data hold none). `energy` is the energy as
-    asked, else HC / wavelength; `warnings` the hosts' own warning lines
-    (an energy outside BAND_KEV). The values are those of `zyt calc --json`
+    or Rayleigh part: the atom data hold none), and beside it the attenuation
+    length with Rayleigh and Compton scattering and the mass attenuation
+    coefficient in cm^2/g (attenuation.json, Elam's tables). `energy` is the
+    energy as asked, else HC / wavelength; `warnings` the hosts' own warning
+    lines (an energy outside BAND_KEV); `notes` how the request was read (a
+    name taken for a code: "kapton → Kapton"). The values are those of `zyt calc --json`
     (the library's 32-bit floats in their shortest decimal form); the
     document is made when a value is first read."""
 
-    _KEYS = ("code", "symmetry", "symmetry_name", "components", "lattice", "density",
-             "poisson", "line", "wavelength", "energy", "edge_energy", "edge_element", "mode",
-             "xr0", "xi0", "delta", "beta", "critical_angle_rad", "photoabsorption_length_um",
-             "asymmetry_angle", "reflections", "messages", "warnings", "ierr", "version")
+    _KEYS = ("code", "symmetry", "symmetry_name", "crystal_system", "components", "lattice",
+             "density", "poisson", "line", "wavelength", "energy", "edge_energy", "edge_element",
+             "mode", "xr0", "xi0", "delta", "beta", "critical_angle_rad",
+             "photoabsorption_length_um", "attenuation_length_um", "mass_attenuation_cm2_g",
+             "asymmetry_angle", "reflections", "messages", "warnings", "notes", "ierr", "version")
     __slots__ = ("_outcome", "_doc")
 
     def __init__(self, outcome) -> None:
@@ -240,7 +250,9 @@ def calc(code: Optional[str] = None, hkl: HklArg = None, *, line: Optional[str] 
              when none of those asked for can (the others carry `error`)
     """
     ext = _native.native()
-    with _native.calc_lock:
+    # The listing library too: a name the calculation does not know is looked
+    # for among the codes it lists.
+    with _native.calc_lock, _native.list_lock:
         out, ok, material, whole, messages, warned, failed = ext.calc(
             code, hkl, line, wave, energy, rho, lattice, symmetry, poisson, elem, atoms, occup,
             mode, asym, strict)
@@ -287,6 +299,8 @@ class ScanResult:
     def __init__(self, columns: Dict[str, Any]) -> None:
         self.hkl = columns["hkl"]
         self.edge_element = columns["edge_element"]
+        #: How the request was read (a name taken for a code: "kapton → Kapton").
+        self.notes = columns["notes"]
         for name in self.POINT + self.REFLEX + ("darwin_width_sigma_urad",
                                                 "darwin_width_pi_urad"):
             setattr(self, name, columns[name])
@@ -316,7 +330,7 @@ def scan(code: Optional[str] = None, hkl: HklArg = None, *,
     ext = _native.native()
     # Every point after the first continues the material of the point before
     # (mode 3): no other thread's request may run in between.
-    with _native.calc_lock:
+    with _native.calc_lock, _native.list_lock:
         out = ext.scan(code, hkl, energies, waves, float(rho), lattice, int(symmetry),
                        float(poisson), elem, atoms, occup, float(asym), _have_numpy())
     for where, lines in out["warnings"]:
