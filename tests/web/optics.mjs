@@ -64,8 +64,8 @@ try {
   await page.click("#f-add");
   await page.getByLabel("Material filter 2").fill("Cu");
   await page.getByLabel("Thickness, µm filter 2").fill("10");
-  await page.getByLabel("Filter energy from, keV").fill("5");
-  await page.getByLabel("Filter energy to, keV").fill("30");
+  await page.getByLabel("Filter start energy, keV").fill("5");
+  await page.getByLabel("Filter end energy, keV").fill("30");
   await page.getByLabel("Filter points").fill("251");
   check(await drawn("filter-figure", () => page.click("#filter-button")) === "drawn", "no filter curve");
   c = await curves("filter-plot");
