@@ -619,6 +619,8 @@ Curve ComputeCurve(const PolarisedChi& chi, const CrystalCut& cut, const ScanSpe
       }
     }
   }
+  if (energy && !(energy_ev + lo > 0))
+    return refuse("the scan reaches photon energies at or below zero");
   const bool failed = !sample(lo, hi, scan.points, out);
   if (failed)
     return refuse("the scan reaches incidence angles at or below the surface");
