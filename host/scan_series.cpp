@@ -107,7 +107,10 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
   return p;
 }
 
-ScanSeries ComputeScan(const ScanRequest& r) {
+// Points between two questions whether the requester gave up.
+constexpr int kScanChunk = 64;
+
+ScanSeries ComputeScan(const ScanRequest& r, const std::function<bool()>& abandoned) {
   ScanSeries s;
   s.material = r.first;
   s.asym = r.asym;
@@ -121,6 +124,10 @@ ScanSeries ComputeScan(const ScanRequest& r) {
   s.reflex.reserve(n);
   ZytCall prev;
   for (int i = 0; i < r.points; ++i) {
+    if (abandoned && i % kScanChunk == kScanChunk - 1 && abandoned()) {
+      s.abandoned = true;
+      return s;
+    }
     const double x = ScanAbscissa(r.lo, r.hi, r.points, i);
     ScanPoint p = ComputeScanPoint(i == 0 ? r.first : prev, i, x, r.by_energy);
     if (p.ierr != 0) {

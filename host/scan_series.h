@@ -2,6 +2,7 @@
 // wavelengths, point by point (request mode 0 at the first, then mode 3:
 // same material, new wavelength), and the whole series kept as columns.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,12 +58,14 @@ struct ScanSeries {
   std::vector<std::string> edge_elem;
   std::vector<std::vector<std::optional<ReflexOut>>> reflex;  // [point][reflection]
   std::vector<ScanWarning> warnings;                          // each distinct warning once
+  bool abandoned = false;  // ended early: its requester gave up
 };
 
 // Runs the whole scan; the caller holds the calculation library's lock for
 // all of it, since every point after the first continues from the one
-// before (request mode 3).
-ScanSeries ComputeScan(const ScanRequest& r);
+// before (request mode 3). `abandoned`, when given, is asked between chunks
+// of points whether the requester gave up: the scan then ends there.
+ScanSeries ComputeScan(const ScanRequest& r, const std::function<bool()>& abandoned = {});
 
 nlohmann::json ScanJson(const ScanSeries& s);
 

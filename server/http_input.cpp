@@ -1,5 +1,6 @@
 #include "http_input.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
@@ -279,6 +280,11 @@ ScanRequest ScanRequestFromJson(const json& body) {
   }
   if (const json* v = Field(body, "points"))
     s.points = IntegerIn(*v, "points", 1, kMaxScanPoints);
+  const int reflections = static_cast<int>(s.first.hkl.size());
+  if (s.points * std::max(reflections, 1) > kMaxScanWork)
+    Bad("points x reflections: " + std::to_string(s.points) + " x " + std::to_string(reflections) + " = " +
+        std::to_string(s.points * reflections) + " is more than the " + std::to_string(kMaxScanWork) +
+        " one scan may compute; split it");
   s.asym = AsymFromJson(body);
   return s;
 }

@@ -30,11 +30,13 @@ attack slow slow "" -- --workers 4 --request-timeout 3 --idle-timeout 3
 attack flood flood "" -- --workers 4
 attack busy busy "" -- --workers 4 --deadline 120
 attack queued queued "" -- --workers 1 --request-timeout 0.5 --idle-timeout 0.5 --deadline 120
-attack deadline deadline "" -- --workers 2 --deadline 0.2
+attack deadline deadline "" -- --workers 2 --deadline 0.05
 grep -q "worker [0-9]* ended with status 3; starting another" deadline.err ||
   fail "the supervisor did not report the replaced worker: $(cat deadline.err)"
 attack host host zyt.example -- --workers 1 --allow-host zyt.example
 attack smuggle smuggle "" -- --workers 2
+attack abandon abandon "" -- --workers 1 --request-timeout 0.5
+attack unread unread "" -- --workers 1
 
 # children PID: the live workers of a supervisor.
 children() { cat /proc/$1/task/$1/children 2>/dev/null; }
