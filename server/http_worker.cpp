@@ -77,6 +77,7 @@ struct HttpReply {
   const unsigned char* data = nullptr;  // a page file, served in place
   std::size_t size = 0;
   const char* allow = nullptr;
+  const char* etag = nullptr;  // of a page file
   bool close = false;
 };
 
@@ -460,9 +461,16 @@ std::optional<HttpReply> CheckWaited(MHD_Connection* c) {
 HttpReply Answer(MHD_Connection* c, RequestState& r) {
   if (r.route == Route::kAsset) {
     HttpReply p;
+    p.type = r.asset->type;
+    p.etag = r.asset->etag;
+    // A browser that holds this very file asks with its tag: no body again.
+    if (const char* held = Header(c, MHD_HTTP_HEADER_IF_NONE_MATCH);
+        held && (Trim(held) == "*" || std::string_view(held).find(p.etag) != std::string_view::npos)) {
+      p.status = MHD_HTTP_NOT_MODIFIED;
+      return p;
+    }
     p.data = r.asset->data;
     p.size = r.asset->size;
-    p.type = r.asset->type;
     return p;
   }
   if (worker.wedged)
@@ -538,7 +546,9 @@ MHD_Result Queue(MHD_Connection* c, HttpReply r) {
   if (!res)
     return MHD_NO;
   MHD_add_response_header(res, MHD_HTTP_HEADER_CONTENT_TYPE, r.type);
-  MHD_add_response_header(res, MHD_HTTP_HEADER_CACHE_CONTROL, r.data ? "no-cache" : "no-store");
+  MHD_add_response_header(res, MHD_HTTP_HEADER_CACHE_CONTROL, r.etag ? "no-cache" : "no-store");
+  if (r.etag)
+    MHD_add_response_header(res, MHD_HTTP_HEADER_ETAG, r.etag);
   MHD_add_response_header(res, "X-Content-Type-Options", "nosniff");
   MHD_add_response_header(res, "Referrer-Policy", "no-referrer");
   MHD_add_response_header(res, "Content-Security-Policy",

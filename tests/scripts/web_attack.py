@@ -240,6 +240,32 @@ def check_http():
     after = request("POST", "/api/calc", CALC)
     if after[2] != base[2]:
         fail("a calc after the refused reloads differs")
+    # Limits and numbers worded as they are: bytes of UTF-8, a number out
+    # of range, a number too small to be anything but 0 for the library.
+    for body, path, want in [
+            ({"code": "\u20ac" * 7}, "/api/calc",
+             "code: '\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac' is longer than 20 bytes "
+             "(in UTF-8, a character outside ASCII takes 2 to 4)"),
+            ({"code": "S" * 21}, "/api/calc", "code: '" + "S" * 21 + "' is longer than 20 characters"),
+            ({"code": "Si", "rho": 1e-300}, "/api/calc", "rho: too small for a 32-bit number, it would be read as 0"),
+            ({"code": "Si", "lattice": [1e-300]}, "/api/calc",
+             "lattice: too small for a 32-bit number, it would be read as 0"),
+            (None, "/api/list?file=coord&xkey=99999999999", "xkey: out of range"),
+            (None, "/api/list?file=coord&xkey=9x", "xkey: not an integer")]:
+        status, _, got = request("POST" if body else "GET", path, body)
+        if status != 400 or error_of(got) != want:
+            fail(f"{path} {body}: {status} {error_of(got)!r}")
+    # The page files carry their entity tag; a browser holding the file is
+    # answered 304 without a body.
+    for path in ("/", "/app.js"):
+        status, headers, got = request("GET", path)
+        tag = headers.get("ETag", "")
+        again = request("GET", path, headers={"If-None-Match": tag})
+        other = request("GET", path, headers={"If-None-Match": '"0000"'})
+        if status != 200 or not (tag.startswith('"') and tag.endswith('"') and len(tag) > 10) \
+                or again[0] != 304 or again[2] or again[1].get("ETag") != tag or other[0] != 200 \
+                or other[2] != got:
+            fail(f"ETag of {path}: {status} {tag!r}, again {again[0]} {len(again[2])} bytes, other {other[0]}")
     # Listing messages come with the answer.
     for query, msg in [("file=coord&ckey=2", "Invalid Ckey= 2"), ("file=coord&xkey=-5", "Invalid Xkey=-5"),
                        ("file=coord&fkey=100", "Invalid Fkey=**")]:
