@@ -171,8 +171,51 @@ unsigned IdleSeconds() {
 
 // Takes the worker off the listening socket, once.
 void StopAccepting() {
-  if (!worker.quiesced.exchange(true))
-    MHD_quiesce_daemon(worker.daemon);
+  worker.quiesced = true;
+  worker.config->slot->accepting = false;
+}
+
+// Whether this worker takes the next connection: it computes nothing and
+// holds no more connections than any other worker that takes them and
+// computes nothing. Left to the daemon, an idle worker that is awake takes
+// every connection of a burst, and one that computes takes connections it
+// reads only once it is done.
+bool MyTurn() {
+  const WorkerConfig& c = *worker.config;
+  if (worker.computing || c.slot->busy_since_ns != 0)
+    return false;
+  const int mine = c.slot->connections;
+  for (int i = 0; i < c.workers; ++i) {
+    const WorkerSlot& other = c.slots[i];
+    if (&other != c.slot && other.accepting && other.busy_since_ns == 0 && other.connections < mine)
+      return false;
+  }
+  return true;
+}
+
+// The worker's own accepting, in place of the daemon's: connections are
+// handed to the daemon, which serves them as its own.
+void AcceptLoop() {
+  const int listen_fd = worker.config->listen_fd;
+  worker.config->slot->accepting = true;
+  while (!worker.quiesced) {
+    pollfd p{listen_fd, POLLIN, 0};
+    if (poll(&p, 1, 50) != 1)
+      continue;
+    if (!MyTurn()) {
+      // Another worker's turn: look again in a moment.
+      const timespec pause{0, 1'000'000};
+      nanosleep(&pause, nullptr);
+      continue;
+    }
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    const int fd = accept4(listen_fd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0)
+      continue;  // taken by another worker, or gone
+    // The daemon closes the socket when it cannot take it.
+    MHD_add_connection(worker.daemon, fd, reinterpret_cast<sockaddr*>(&addr), len);
+  }
 }
 
 HttpReply FromApi(ApiReply a) {
@@ -665,9 +708,11 @@ void OnConnection(void*, MHD_Connection* c, void** socket_context, MHD_Connectio
         s->address.assign(reinterpret_cast<const char*>(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr), 16);
     }
     worker.connections.insert(s);
+    ++worker.config->slot->connections;
     *socket_context = s;
   } else if (auto* s = static_cast<ConnectionState*>(*socket_context)) {
     StopWaiting(*s);
+    --worker.config->slot->connections;
     worker.connections.erase(s);
     delete s;
     *socket_context = nullptr;
@@ -707,8 +752,8 @@ void RunWorker(const WorkerConfig& config) {
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
     max_connections = static_cast<unsigned>(std::clamp<rlim_t>(files.rlim_cur, 96, max_connections + 64) - 64);
   worker.daemon = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC, 0, nullptr, nullptr, OnRequest, nullptr,
-      MHD_OPTION_LISTEN_SOCKET, config.listen_fd, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC | MHD_USE_NO_LISTEN_SOCKET, 0, nullptr, nullptr,
+      OnRequest, nullptr, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
       MHD_OPTION_CONNECTION_LIMIT, max_connections, MHD_OPTION_CONNECTION_TIMEOUT, idle, MHD_OPTION_NOTIFY_COMPLETED,
       OnCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION, OnConnection, nullptr, MHD_OPTION_URI_LOG_CALLBACK,
       OnUri, nullptr, MHD_OPTION_END);
@@ -716,6 +761,7 @@ void RunWorker(const WorkerConfig& config) {
     std::fprintf(stderr, "zyt serve: a worker could not start its HTTP daemon\n");
     _exit(3);
   }
+  std::thread(AcceptLoop).detach();
 
   sigset_t stop;
   sigemptyset(&stop);

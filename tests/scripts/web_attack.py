@@ -16,6 +16,7 @@ Usage: web_attack.py CHECK PORT SUPERVISOR_PID [ARG]
   abandon    scans past the bound, scans of clients gone, scans waiting too
              long or too many from one address
   unread     clients that never read large answers: memory bounded
+  spread     connections spread over the workers, none to a computing one
   burst      ARG connections to one worker send a calc at the same moment
   smuggle    request-smuggling shapes, other transfer codings, query strings
              of thousands of parameters, bodies with a NUL or a key twice:
@@ -794,9 +795,75 @@ def check_unread():
     print(f"40 clients that do not read: {base:.0f} MB, at most {peak:.0f} MB, {after:.0f} MB after")
 
 
+def sockets_of(pid):
+    n = 0
+    try:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                n += os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:")
+            except OSError:
+                pass
+    except OSError:
+        pass
+    return n
+
+
+def check_spread():
+    # Run with --workers 4. 64 keep-alive connections opened one after
+    # another, each asking one calc, are spread over the workers; a calc on
+    # a new connection beside a worker busy with scans does not wait for it.
+    workers = processes()[1:]
+    before = {p: sockets_of(p) for p in workers}
+    conns = []
+    for _ in range(64):
+        c = http.client.HTTPConnection(HOST, PORT, timeout=10)
+        c.request("POST", "/api/calc", json.dumps(CALC), {"Content-Type": "application/json"})
+        c.getresponse().read()
+        conns.append(c)
+    held = sorted(sockets_of(p) - before[p] for p in workers)
+    for c in conns:
+        c.close()
+    if sum(held) != 64 or held[-1] - held[0] > 4:
+        fail(f"64 connections one after another over 4 workers: {held}")
+    print(f"64 connections one after another over 4 workers: {held}")
+    start = time.monotonic()
+    request("POST", "/api/scan", SCAN_MAX, timeout=60)
+    alone = time.monotonic() - start
+    until = time.monotonic() + 2
+    scanning = []
+
+    def scans():
+        c = http.client.HTTPConnection(HOST, PORT, timeout=60)
+        while time.monotonic() < until:
+            c.request("POST", "/api/scan", json.dumps(SCAN_MAX), {"Content-Type": "application/json"})
+            r = c.getresponse()
+            r.read()
+            scanning.append(r.status)
+        c.close()
+
+    t = threading.Thread(target=scans)
+    t.start()
+    time.sleep(0.2)
+    times = []
+    while time.monotonic() < until - 0.1:
+        ok, took = probe_ok(10)
+        times.append(took)
+        if not ok:
+            fail("a calc beside a scanning worker: no answer")
+            break
+    t.join()
+    times.sort()
+    # One that went to the scanning worker would wait for most of a scan.
+    if not times or times[len(times) // 2] > 0.01 or times[-1] > 0.75 * alone or set(scanning) != {200}:
+        fail(f"calcs beside a scanning worker: median {times[len(times) // 2] if times else None} s, "
+             f"slowest {times[-1] if times else None} s, a scan {alone:.2f} s, scans {set(scanning)}")
+    print(f"{len(times)} calcs beside a scanning worker, the slowest {times[-1] * 1000:.1f} ms, "
+          f"a scan {alone * 1000:.0f} ms")
+
+
 {"http": check_http, "slow": check_slow, "flood": check_flood, "busy": check_busy, "queued": check_queued, "deadline": check_deadline,
  "changed": check_changed, "listing": check_listing, "host": check_host, "smuggle": check_smuggle, "burst": check_burst,
- "abandon": check_abandon, "unread": check_unread}[CHECK]()
+ "abandon": check_abandon, "unread": check_unread, "spread": check_spread}[CHECK]()
 if failures:
     print(f"web_attack {CHECK}: {len(failures)} failures")
     sys.exit(1)

@@ -37,6 +37,7 @@ attack host host zyt.example -- --workers 1 --allow-host zyt.example
 attack smuggle smuggle "" -- --workers 2
 attack abandon abandon "" -- --workers 1 --request-timeout 0.5
 attack unread unread "" -- --workers 1
+attack spread spread "" -- --workers 4
 
 # children PID: the live workers of a supervisor.
 children() { cat /proc/$1/task/$1/children 2>/dev/null; }
