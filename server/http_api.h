@@ -24,6 +24,10 @@ ApiReply ApiCalc(const std::string& body);
 // `abandoned` is asked between chunks of points whether the client has
 // gone: the scan then ends with a 503.
 ApiReply ApiScan(const std::string& body, const std::function<bool()>& abandoned = {});
+// POST /api/mirror: the inputs of `zyt mirror`, the document of its --json.
+ApiReply ApiMirror(const std::string& body);
+// POST /api/filter: the inputs of `zyt filter`, the document of its --json.
+ApiReply ApiFilter(const std::string& body);
 // GET /api/list?file=coord|atom|wave|group&xkey=&fkey=&ckey=
 ApiReply ApiList(const std::multimap<std::string, std::string>& params);
 
