@@ -169,7 +169,8 @@ unsigned IdleSeconds() {
   return static_cast<unsigned>(std::ceil(std::max(1.0, o.idle_timeout + o.deadline)));
 }
 
-// Takes the worker off the listening socket, once.
+// Takes the worker off the listening socket: its accepting ends within a
+// poll interval, and the other workers no longer wait for its turn.
 void StopAccepting() {
   worker.quiesced = true;
   worker.config->slot->accepting = false;
@@ -181,13 +182,18 @@ void StopAccepting() {
 // every connection of a burst, and one that computes takes connections it
 // reads only once it is done.
 bool MyTurn() {
+  // A worker whose main loop has not ticked lately (stopped, or starved) is
+  // not waited for.
+  constexpr std::int64_t kAlive = 250'000'000;
   const WorkerConfig& c = *worker.config;
   if (worker.computing || c.slot->busy_since_ns != 0)
     return false;
   const int mine = c.slot->connections;
+  const std::int64_t now = SteadyNs();
   for (int i = 0; i < c.workers; ++i) {
     const WorkerSlot& other = c.slots[i];
-    if (&other != c.slot && other.accepting && other.busy_since_ns == 0 && other.connections < mine)
+    if (&other != c.slot && other.accepting && other.busy_since_ns == 0 && other.connections < mine &&
+        now - other.heartbeat_ns < kAlive)
       return false;
   }
   return true;
