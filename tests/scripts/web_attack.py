@@ -484,6 +484,7 @@ def check_queued():
     c.request("POST", "/api/calc", body, {"Content-Type": "application/json"})
     first = c.getresponse().read()
     done = []
+    start = time.monotonic()
     t = threading.Thread(target=lambda: done.append(request("POST", "/api/scan", SCAN_MAX, timeout=120)[0]))
     t.start()
     time.sleep(0.03)
@@ -495,20 +496,24 @@ def check_queued():
         second = (repr(e), b"")
     c.close()
     t.join(timeout=120)
-    if second != (200, first):
-        fail(f"a request queued behind a long scan: {second[0]} {second[1][:80]}")
+    scan = time.monotonic() - start
+    # Answered, not cut: computed, or, behind a scan longer than the request
+    # timeout (as under the sanitizers), refused for the time it waited.
+    waited = (503, b'{"error":"the request waited longer than 0.5 s for its worker; try again"}')
+    if second != (200, first) and not (scan > 0.5 and second == waited):
+        fail(f"a request queued behind a {scan:.2f} s scan: {second[0]} {second[1][:80]}")
     if done != [200]:
         fail(f"the long scan: {done}")
 
 
 def check_deadline():
-    # Run with --deadline 0.05 --workers 2. The largest scan computes longer
+    # Run with --deadline ARG --workers 2. The largest scan computes longer
     # than that.
     workers = set(processes()[1:])
     start = time.monotonic()
     status, headers, body = request("POST", "/api/scan", SCAN_MAX, timeout=30)
     took = time.monotonic() - start
-    if status != 503 or "longer than 0.05 s" not in error_of(body) or took > 2.5:
+    if status != 503 or f"longer than {ARG} s" not in error_of(body) or took > 2.5:
         fail(f"a scan past the deadline: {status} after {took:.1f} s {body[:100]}")
     # The worker is replaced; the next requests are answered as before.
     for _ in range(10):
@@ -703,7 +708,8 @@ def read_all(s):
 
 
 def check_abandon():
-    # Run with --workers 1 --request-timeout 0.5.
+    # Run with --workers 1 --request-timeout ARG, about three times the
+    # largest scan.
     status, _, got = request("POST", "/api/scan", HEAVY)
     if status != 400 or error_of(got) != ("points x reflections: 2000 x 100 = 200000 is more than the 40000 "
                                           "one scan may compute; split it"):
@@ -756,7 +762,7 @@ def check_abandon():
         head, _, rest = a.partition(b"\r\n\r\n")
         key = (status_of(a), error_of(rest) if status_of(a) != 200 else "")
         seen[key] = seen.get(key, 0) + 1
-    known = {(200, ""), (503, "the request waited longer than 0.5 s for its worker; try again"),
+    known = {(200, ""), (503, f"the request waited longer than {ARG} s for its worker; try again"),
              (429, "more than 16 scans from this address wait for this worker; try again")}
     computed = seen.get((200, ""), 0)
     if set(seen) - known or sum(seen.values()) != 21 or computed > 17 or not (set(seen) - {(200, "")}) \
