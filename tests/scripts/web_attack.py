@@ -792,7 +792,8 @@ def check_unread():
     time.sleep(1)
     after = total_rss_mb()
     sanitized = os.environ.get("ZYT_SANITIZED") == "1"
-    if peak - base > (200 if sanitized else 120):
+    # AddressSanitizer keeps up to 256 MB of freed memory in quarantine.
+    if peak - base > (450 if sanitized else 120):
         fail(f"40 clients that do not read: the server grew from {base:.0f} to {peak:.0f} MB")
     if not ok:
         fail("a calc beside 40 clients that do not read")
