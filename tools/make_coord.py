@@ -34,8 +34,10 @@ Elements are cross-checked against the reference states of python3-ase
 (volume per atom).
 
 Usage: make_coord.py [output directory]   (default: data/ beside tools/)
+       make_coord.py --b-table   (the Debye-Waller table of docs/materials.md)
 """
 import math
+import os
 import re
 import sys
 import textwrap
@@ -1212,7 +1214,44 @@ def render():
     return "".join(out)
 
 
+def atom_b(path):
+    """Element -> (B at 293 K, its source) of atom.zyt: the last record of
+    each entry and the comment line that names where it comes from."""
+    out, name, last, src = {}, None, None, ""
+    with open(path, encoding="ascii") as f:
+        lines = f.read().split("\n")
+    for ln in lines + ["#"]:
+        if ln.startswith("#"):
+            if name:
+                out[name] = (float(last.split()[0]), src)
+            name, last, src = ln[1:5].rstrip(), None, ""
+        elif name and ln.startswith("; B "):
+            src = ln[2:]
+        elif name and ln.strip() and not ln.startswith(";"):
+            last = ln
+    return out
+
+
+def b_table(atom_path):
+    """The Debye-Waller table of docs/materials.md: per crystal the B at
+    293 K of each component and its source."""
+    own = atom_b(atom_path)
+    rows = ["| Code | B at 293 K (A^2) | Source |", "|---|---|---|"]
+    for cr in crystals():
+        bs, src = thermal(cr)
+        if not bs:
+            el = cr.sites[0].elem
+            bs = {el: own[el][0]}
+            src = "atom.zyt: " + own[el][1]
+        rows.append(f"| {cr.code} | " + ", ".join(f"{el} {num(b)}" for el, b in bs.items())
+                    + f" | {src} |")
+    return "\n".join(rows) + "\n"
+
+
 def main():
+    if sys.argv[1:2] == ["--b-table"]:
+        sys.stdout.write(b_table(os.path.join(data_file.DATA_DIR, "atom.zyt")))
+        return
     data_file.write("coord.zyt", render())
 
 

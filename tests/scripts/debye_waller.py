@@ -18,13 +18,12 @@ the library (the zyt program of the build, with --db).
 - Spot checks of B against published room-temperature values, and the
   Darwin width of LiF 200 at 8.048 keV against the one that a published
   B gives.
+- docs/materials.md lists the B of every crystal as make_coord.py does.
 """
 import itertools
 import json
 import math
 import os
-import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -33,6 +32,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import db_checks  # noqa: E402
 import db_computes  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import debye_waller_effect  # noqa: E402
 
 R0 = 2.8179403262e-5  # classical electron radius, A
 HC = 12.3984198       # keV A
@@ -187,30 +188,6 @@ def check_ranges(entries, atoms, weights):
     return bs
 
 
-def zero_b_copy(src, dst):
-    """The shipped data with every B 0: no Debye-Waller numbers on the
-    component lines of coord.zyt, B 0 at 293 K in every atom.zyt entry."""
-    data = os.path.join(src, "data")
-    for f in os.listdir(data):
-        if f.endswith(".zyt"):
-            shutil.copy(os.path.join(data, f), dst)
-    lines = db_checks.read_lines(os.path.join(data, "coord.zyt"))
-    dw = re.compile(r"^([A-Z][a-z]?) +[0-3](\.\d*)? +\S+ +\S+ *$")
-    lines = [dw.sub(r"\1", ln) for ln in lines]
-    with open(os.path.join(dst, "coord.zyt"), "w") as f:
-        f.write("\n".join(lines))
-    lines = db_checks.read_lines(os.path.join(data, "atom.zyt"))
-    last = None
-    for i, ln in enumerate(lines):
-        if ln.startswith("#") and last is not None:
-            lines[last] = "0 293"
-        if ln.strip() and not ln.startswith(";") and not ln.startswith("#"):
-            last = i
-    lines[last] = "0 293"
-    with open(os.path.join(dst, "atom.zyt"), "w") as f:
-        f.write("\n".join(lines))
-
-
 def calc(zyt, db, code, hkls, *extra):
     args = [zyt, "--db", db + os.sep, "calc", "--json", "--code", code, *extra]
     for h in hkls:
@@ -329,6 +306,16 @@ def check_lif_darwin(zyt, shipped, zero):
              f"published B (factor {factor:.4f})")
 
 
+def check_doc(src):
+    """docs/materials.md carries the table that make_coord.py writes."""
+    want = subprocess.run([sys.executable, os.path.join(src, "tools", "make_coord.py"),
+                           "--b-table"], capture_output=True, text=True, check=True).stdout
+    doc = open(os.path.join(src, "docs", "materials.md"), encoding="utf-8").read()
+    if want not in doc:
+        fail("docs/materials.md: the Debye-Waller table differs from "
+             "tools/make_coord.py --b-table")
+
+
 def main():
     src, build = (os.path.abspath(p) for p in sys.argv[1:3])
     zyt = os.path.join(build, "bin", "zyt")
@@ -337,10 +324,11 @@ def main():
     weights = db_checks.atom_table(src)
     bs = check_ranges(entries, atoms, weights)
     check_spots(bs)
+    check_doc(src)
     with tempfile.TemporaryDirectory(prefix="zyt_dw_") as tmp:
         zero = os.path.join(tmp, "zero")
         os.mkdir(zero)
-        zero_b_copy(src, zero)
+        debye_waller_effect.zero_b_copy(os.path.join(src, "data"), zero)
         os.chdir(tmp)  # the libraries write their error files here
         shipped = os.path.join(src, "data")
         covered = check_effective_b(zyt, shipped, zero, entries, bs)

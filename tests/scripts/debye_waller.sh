@@ -8,7 +8,7 @@ set -eu
 src=$1
 . "$src/tests/scripts/common/skip.bash"
 py=${ZYT_PYTHON:-python3}
-if ! command -v "$py" >/dev/null || ! "$py" -c 'import xraylib' 2>/dev/null; then
-    skip "python3-xraylib not installed"
+if ! command -v "$py" >/dev/null || ! "$py" -c 'import xraylib, xraydb, gemmi' 2>/dev/null; then
+    skip "python3-xraylib, python3-xraydb or python3-gemmi not installed"
 fi
 PYTHONDONTWRITEBYTECODE=1 exec "$py" "$src/tests/scripts/debye_waller.py" "$1" "$2"
