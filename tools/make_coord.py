@@ -1129,11 +1129,18 @@ def check_element_volume(cr, code, comps):
                          f"{ratio:.4f}")
 
 
-def b_text(bs, src):
+# Entries of B_293 whose values are copied from the source itself; the
+# others are quoted from memory of it.
+B_COPIED = {"Si"}
+
+
+def b_text(code, bs, src):
     if not bs:
         return "Debye-Waller: the element's own entry of atom.zyt"
+    memory = code in B_293 and code not in B_COPIED
     return ("Debye-Waller B at 293 K (A^2): "
-            + ", ".join(f"{el} {num(b)}" for el, b in bs.items()) + "; " + src)
+            + ", ".join(f"{el} {num(b)}" for el, b in bs.items()) + "; " + src
+            + ("; values from memory of the source, rounded: to confirm" if memory else ""))
 
 
 def render_crystal(cr):
@@ -1154,7 +1161,7 @@ def render_crystal(cr):
     lines += comment(f"{group}; {cr.source}")
     lines += comment(f"lattice at {cr.temperature}; literature density "
                      f"{num(cr.density)} g/cm3, {rho:.4f} from the cell")
-    lines += comment(b_text(bs, bsrc))
+    lines += comment(b_text(cr.code, bs, bsrc))
     lines += [f"{len(comps)} {code} {num(cr.density)}",
              " ".join(num(v) for v in cr.lattice)]
     for el, b, occ, pos in comps:
@@ -1190,8 +1197,9 @@ HEADER = """\
 ; reproduces it within 1 % (atomic weights of xraydb).  Debye-Waller: every
 ; component of a compound, and the elements whose measured B replaces the
 ; model, carry B at 293 K on the component line (mode 1, B, T0 = 293), with
-; the source in the entry's comment; other element crystals use the
-; element's own entry of atom.zyt.
+; the source in the entry's comment (most quoted from memory of it: to
+; confirm, docs/materials.md); other element crystals use the element's own
+; entry of atom.zyt.
 ; Amorphous materials: composition per formula unit (count times occupation)
 ; and density.
 ;
