@@ -6,6 +6,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <set>
 
 // gemmi's number formatting through the C library instead of the stb copy
 // that Debian leaves out.
@@ -26,6 +27,8 @@ constexpr double kSameAtom = 0.05;  // Angstrom
 // A cell length or angle fits the lattice's constraint within these.
 constexpr double kLengthTolerance = 1e-3;  // relative
 constexpr double kAngleTolerance = 0.05;   // degrees
+// The order of the largest space group in a conventional cell (F m -3 m).
+constexpr std::size_t kMaxOperations = 192;
 // Text of a comment line behind its "; ", so that it fits a record.
 constexpr std::size_t kCommentWidth = 76;
 
@@ -120,11 +123,12 @@ struct Symmetry {
 };
 
 bool IsGroup(const std::vector<gemmi::Op>& ops) {
-  if (std::find(ops.begin(), ops.end(), gemmi::Op::identity()) == ops.end())
+  const std::set<gemmi::Op> all(ops.begin(), ops.end());
+  if (!all.count(gemmi::Op::identity()))
     return false;
   for (const gemmi::Op& a : ops)
     for (const gemmi::Op& b : ops)
-      if (std::find(ops.begin(), ops.end(), a * b) == ops.end())
+      if (!all.count(a * b))
         return false;
   return true;
 }
@@ -200,8 +204,12 @@ Symmetry ReadSymmetry(cif::Block& b, const std::array<double, 6>& cell, const Fa
       }
       // x-1/3 is x+2/3: translations are taken modulo the cell.
       op.wrap();
-      if (std::find(ops.begin(), ops.end(), op) == ops.end())
-        ops.push_back(op);
+      if (std::find(ops.begin(), ops.end(), op) != ops.end())
+        continue;
+      if (ops.size() == kMaxOperations)
+        fail("more than " + std::to_string(kMaxOperations) +
+             " symmetry operations: no space group in a conventional cell has as many");
+      ops.push_back(op);
     }
     if (!IsGroup(ops))
       fail("the symmetry operations do not form a group");
@@ -463,6 +471,11 @@ Entry ReadCifEntry(const std::string& path, const std::string& block_name, const
   auto placed = [](const gemmi::SmallStructure::Site& s) {
     return std::isfinite(s.fract.x) && std::isfinite(s.fract.y) && std::isfinite(s.fract.z);
   };
+  // Each site is at least one atom of the cell.
+  constexpr std::size_t kMaxAtoms = static_cast<std::size_t>(kMaxComponents * kMaxPositions);
+  if (st.sites.size() > kMaxAtoms)
+    fail(std::to_string(st.sites.size()) + " atom sites; an entry holds at most " + std::to_string(kMaxComponents) +
+         " components of " + std::to_string(kMaxPositions) + " positions");
   if (std::none_of(st.sites.begin(), st.sites.end(), placed))
     fail("the atom sites have no coordinates (_atom_site_fract_x, _y, _z hold no numbers)");
   const std::vector<std::optional<double>> u_iso = IsotropicU(block);
@@ -519,10 +532,10 @@ Entry ReadCifEntry(const std::string& path, const std::string& block_name, const
     // No layout holds more; stopping here also keeps the comparison of
     // every new atom with those before it short on a file of many sites.
     std::size_t atoms = 0;
-    for (const Component& c : e.components)
-      atoms += c.positions.size();
-    if (atoms > static_cast<std::size_t>(kMaxComponents * kMaxPositions))
-      fail("more than " + std::to_string(kMaxComponents * kMaxPositions) + " atoms in the cell (from site " + label +
+    for (const Component& each : e.components)
+      atoms += each.positions.size();
+    if (atoms > kMaxAtoms)
+      fail("more than " + std::to_string(kMaxAtoms) + " atoms in the cell (from site " + label +
            " on); an entry holds at most " + std::to_string(kMaxComponents) + " components of " +
            std::to_string(kMaxPositions) + " positions");
   }

@@ -209,15 +209,17 @@ void RemoveFromDatabase(const std::string& dir, const std::string& code) {
   std::erase_if(t.entries, [&](const DbText::Part& e) { return Trimmed(e.name) == code; });
   if (t.entries.size() == before)
     throw ImportError("code '" + code + "' is not in " + coord);
-  WriteFileWhole(coord, JoinEntries(t));
+  // group.zyt first: should coord.zyt then fail to be written, the groups
+  // still name only entries that are there.
   const std::string group = DbFilePath(dir, "group.zyt");
   std::error_code ec;
-  if (!fs::exists(group, ec))
-    return;
-  const std::string text = ReadWholeFile(group);
-  const std::string without = GroupsWithout(text, {code});
-  if (without != text)
-    WriteFileWhole(group, without);
+  if (fs::exists(group, ec)) {
+    const std::string text = ReadWholeFile(group);
+    const std::string without = GroupsWithout(text, {code});
+    if (without != text)
+      WriteFileWhole(group, without);
+  }
+  WriteFileWhole(coord, JoinEntries(t));
 }
 
 }  // namespace zytcli

@@ -159,6 +159,18 @@ wait
 [ "$(grep -c '^#P' par/coord.zyt)" = 8 ] || fail "8 imports at once: $(grep -c '^#P' par/coord.zyt) entries written"
 
 # --- refusals: a clear message, DIR/coord.zyt unchanged -------------------------
+# 193 distinct operations (pure translations): more than any space group has.
+{
+  printf 'data_many\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\nloop_\n_symmetry_equiv_pos_as_xyz\n'
+  for i in $(seq 0 192); do echo "x+$((i % 24))/24,y+$((i / 24))/24,z"; done
+  printf 'loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe1 0 0 0\n'
+} >refuse_many_ops.cif
+# 201 sites in P 1: more atoms than an entry holds, refused before expanding.
+{
+  printf 'data_sites\n_cell_length_a 50\n_cell_length_b 50\n_cell_length_c 50\n'
+  printf "_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+  for i in $(seq 201); do echo "C$i 0.$i 0 0"; done
+} >refuse_many_sites.cif
 cp mydb/coord.zyt coord.before
 cp own/coord.zyt own.before
 while IFS='|' read -r name dir args message; do
@@ -181,6 +193,8 @@ present|mydb|refuse_present.cif|zyt: refuse_present.cif: code 'Si' is already in
 present_mine|own|si.cif --code MySi|zyt: si.cif: code 'MySi' is already in own/coord.zyt; --code gives the entry another name
 element|own|refuse_element.cif|zyt: refuse_element.cif: element Pu (sites Pu1) is not in own/atom.zyt
 no_coordinates|own|refuse_no_coordinates.cif|zyt: refuse_no_coordinates.cif: the atom sites have no coordinates (_atom_site_fract_x, _y, _z hold no numbers)
+many_sites|own|refuse_many_sites.cif|zyt: refuse_many_sites.cif: 201 atom sites; an entry holds at most 10 components of 20 positions
+many_ops|own|refuse_many_ops.cif|zyt: refuse_many_ops.cif: more than 192 symmetry operations: no space group in a conventional cell has as many
 not_a_group|own|refuse_not_a_group.cif|zyt: refuse_not_a_group.cif: the symmetry operations do not form a group
 negative_b|own|si.cif --code NegB --b -0.5|zyt: si.cif: --b -0.5: a Debye-Waller B is a number of square Angstrom, 0 or more
 no_cell|own|refuse_no_cell.cif|zyt: refuse_no_cell.cif: no unit cell (_cell_length_a is missing)
@@ -319,6 +333,9 @@ assert set(members) == {"Si", "GaAs", "Sapphire"}, set(members)
 PYEOF
 run only_calc --db part calc --code GaAs --hkl 1,1,1
 expect_rc only_calc 0
+run exclusive db init x3 --empty --only Si
+expect_rc exclusive 2
+[ -e x3/coord.zyt ] && fail "db init --empty --only: x3/coord.zyt was written"
 run group db init halides --group Halides
 expect_rc group 0
 [ "$(grep -c '^#' halides/coord.zyt)" = 12 ] || fail "db init --group Halides: $(grep -c '^#' halides/coord.zyt) entries"
