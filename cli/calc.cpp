@@ -33,14 +33,13 @@ namespace {
 
 std::vector<std::string> Names(const std::string& file) { return ListNames(file, 0, 0, 0).names; }
 
-void PrintJson(const nlohmann::json& j) {
-  std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-}
 
 }  // namespace
 
 int RunCalc(const ZytCall& c, const HostInputs& host, bool json, bool strict) {
-  CalcResult res = ComputeRequest(c, host);
+  CalcResult res = ComputeRequest(c, host, Names);
+  for (const auto& n : res.notes)
+    std::fprintf(stderr, "zyt: note: %s\n", n.c_str());
   if (!res.MaterialOk()) {
     res.reason = FailureReason(res.call, Names);
     if (!res.reason.empty())

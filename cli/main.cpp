@@ -4,6 +4,8 @@
 //   zyt scan   an energy or wavelength scan as CSV
 //   zyt serve  the web form and its JSON API
 //   zyt db     databases of your own: init, add a CIF, show, remove
+//   zyt mirror reflectivity of mirrors and multilayers
+//   zyt filter transmission of filters and windows
 // zyt --db DIR ... reads the database files in DIR.
 #include <CLI/CLI.hpp>
 #include <cctype>
@@ -20,8 +22,10 @@
 #include "calc.h"
 #include "data_dir.h"
 #include "db.h"
+#include "filter_command.h"
 #include "list.h"
 #include "messages.h"
+#include "mirror_command.h"
 #include "options.h"
 #include "scan.h"
 #include "serve.h"
@@ -36,7 +40,7 @@ int Usage(const std::string& command, const std::string& what) {
   std::fprintf(stderr, "zyt: %s\n", what.c_str());
   if (command.empty())
     std::fprintf(stderr,
-                 "usage: zyt [--db DIR] calc|list|scan|serve|db [options]   (zyt <command> --help for details)\n");
+                 "usage: zyt [--db DIR] calc|list|scan|mirror|filter|serve|db [options]   (zyt <command> --help for details)\n");
   else if (command == "db")
     std::fprintf(stderr,
                  "usage: zyt db init DIR [--force] [--empty|--only CODES|--group NAME] | "
@@ -116,6 +120,11 @@ int Main(int argc, char** argv) {
   DbOptions db_options;
   const DbCommands db = AddDbCommands(app, db_options);
 
+  MirrorOptions mirror_options;
+  auto* mirror = AddMirrorCommand(app, mirror_options);
+  FilterOptions filter_options;
+  auto* filter = AddFilterCommand(app, filter_options);
+
   std::string command;
   try {
     app.parse(argc, argv);
@@ -126,7 +135,7 @@ int Main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    for (auto* sub : {calc, list, scan, serve, db.db})
+    for (auto* sub : {calc, list, scan, serve, db.db, mirror, filter})
       if (sub->parsed())
         command = sub->get_name();
     return Usage(command, e.what());
@@ -170,6 +179,14 @@ int Main(int argc, char** argv) {
     }
     if (serve->parsed())
       return RunServe(serve_options);
+    if (mirror->parsed()) {
+      command = "mirror";
+      return RunMirror(mirror_options);
+    }
+    if (filter->parsed()) {
+      command = "filter";
+      return RunFilter(filter_options);
+    }
     command = "scan";
     return RunScan(so);
   } catch (const UsageError& e) {

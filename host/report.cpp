@@ -8,11 +8,23 @@
 
 #include "derived.h"
 #include "dynamical.h"
+#include "filter.h"
+#include "optics_material.h"
+#include "symmetry.h"
 #include "zyt.h"
 
 namespace zytcli {
 
 namespace {
+
+// The total attenuation of the computed material (attenuation.json); empty
+// when the table is missing or lacks an element.
+std::optional<TotalAttenuation> Attenuation(const CalcResult& res) {
+  std::string error;
+  if (!res.MaterialOk() || !(res.energy > 0) || !(res.call.rho > 0))
+    return std::nullopt;
+  return MaterialAttenuation(Composition(res.call), res.call.rho, res.energy, error);
+}
 
 std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Fmt(const char* fmt, ...) {
@@ -179,6 +191,8 @@ std::string ReportText(const CalcResult& res) {
   Row(out, "symmetry",
       SymmetryName(c.symmetry).empty() ? std::to_string(c.symmetry)
                                        : SymmetryName(c.symmetry) + " (" + std::to_string(c.symmetry) + ")");
+  if (!CrystalSystem(c.symmetry).empty())
+    Row(out, "crystal system", CrystalSystem(c.symmetry));
   std::string comp;
   for (int i = 0; i < c.ncomp && i < kMaxComp; ++i) {
     if (!comp.empty())
@@ -202,7 +216,8 @@ std::string ReportText(const CalcResult& res) {
   // An energy the user gave is echoed as given, not as the float it became.
   Row(out, "energy", res.host.energy ? Fmt("%.15g keV", *res.host.energy) : Fmt("%.6g keV", res.energy));
   if (c.edge_e > 0)
-    Row(out, "nearest edge", Fmt("%.6g keV", c.edge_e) + " (" + GetText(c.edge_elem) + ")");
+    // With the digits of the atom table: the shortest text of its float.
+    Row(out, "nearest edge", FloatText(c.edge_e) + " keV (" + GetText(c.edge_elem) + ")");
 
   out += "Zero order\n";
   Row(out, "xr0", Sci(c.xr0));
@@ -214,6 +229,10 @@ std::string ReportText(const CalcResult& res) {
                        : std::string("-"));
   Row(out, "photoabsorption length",
       z.absorption_length ? Fmt("%.6g um", *z.absorption_length * 1e-4) : std::string("-"));
+  const auto att = Attenuation(res);
+  Row(out, "attenuation length",
+      att ? Fmt("%.6g um", att->length_um) + Fmt(" (with Rayleigh and Compton scattering; %.6g cm^2/g)", att->mass.Total())
+          : std::string("-"));
 
   for (const ReflexRow& row : res.rows)
     ReflexText(out, res, row);
@@ -236,6 +255,7 @@ nlohmann::json ReportJson(const CalcResult& res) {
       {"code", GetText(c.code)},
       {"symmetry", c.symmetry},
       {"symmetry_name", SymmetryName(c.symmetry)},
+      {"crystal_system", CrystalSystem(c.symmetry)},
       {"components", comps},
       {"lattice", lattice},
       {"density", FloatJson(c.rho)},
@@ -254,12 +274,16 @@ nlohmann::json ReportJson(const CalcResult& res) {
       {"photoabsorption_length_um", z.absorption_length ? json(*z.absorption_length * 1e-4) : json(nullptr)},
       {"asymmetry_angle", res.host.asym},
   };
+  const auto att = Attenuation(res);
+  j["attenuation_length_um"] = att && std::isfinite(att->length_um) ? json(att->length_um) : json(nullptr);
+  j["mass_attenuation_cm2_g"] = att ? json(att->mass.Total()) : json(nullptr);
   json refl = json::array();
   for (const ReflexRow& row : res.rows)
     refl.push_back(ReflexJson(res, row));
   j["reflections"] = refl;
   j["messages"] = res.messages;
   j["warnings"] = res.warnings;
+  j["notes"] = res.notes;
   return j;
 }
 
@@ -268,6 +292,7 @@ nlohmann::json ResultJson(const CalcResult& res, bool strict) {
     nlohmann::json j = {{"version", ZYT_VERSION_STRING}, {"ierr", res.call.ierr}, {"messages", res.messages}};
     if (!res.reason.empty())
       j["reason"] = res.reason;
+    j["notes"] = res.notes;
     return j;
   }
   nlohmann::json j = ReportJson(res);

@@ -219,6 +219,8 @@
       status.append(messageBlock("warning", "Computed, with a warning", r.messages));
     for (const w of r.warnings || [])
       status.append(messageBlock("warning", `Warning: ${w}`));
+    for (const n of r.notes || [])
+      status.append(messageBlock("note", `Read as: ${n}`));
 
     const amorphous = r.symmetry === 8;
     const comps = r.components.map((c) =>
@@ -226,6 +228,7 @@
     const material = [
       ["Code", r.code],
       ["Symmetry", r.symmetry_name ? `${r.symmetry_name} (${r.symmetry})` : String(r.symmetry)],
+      ...(r.crystal_system ? [["Crystal system", r.crystal_system, "crystal_system"]] : []),
       [amorphous ? "Formula unit" : "Atoms per cell", comps.join(", ") || "–"],
     ];
     if (!amorphous) {
@@ -242,7 +245,8 @@
       ["Energy", `${gfmt(r.energy, 7)} keV`, "energy"],
     ];
     if (r.edge_energy > 0)
-      xrays.push(["Nearest edge", `${gfmt(r.edge_energy)} keV (${r.edge_element})`, "edge"]);
+      // With the digits of the atom table, as the JSON has them.
+      xrays.push(["Nearest edge", `${r.edge_energy} keV (${r.edge_element})`, "edge"]);
     kvRows("kv-xrays", xrays);
 
     const crit = r.critical_angle_rad;
@@ -394,7 +398,10 @@
     // The symmetry codes take the library's names, which the listing carries.
     (body.symmetry_names || []).forEach((name, i) => {
       const option = $("symmetry").querySelector(`option[value="${i + 1}"]`);
-      if (option) option.textContent = name;
+      // The textbook name beside the library's where they differ: "Rhombic (orthorhombic)".
+      const standard = (body.crystal_systems || [])[i];
+      const letters = (s) => s.replace(/[^A-Za-z]/g, "").toLowerCase();
+      if (option) option.textContent = standard && letters(standard) !== letters(name) ? `${name} (${standard})` : name;
     });
     const kind = ckey === "1" ? "crystals" : ckey === "-1" ? "amorphous materials" : "materials";
     $("materials-count").textContent = `${body.names.length} ${kind} to choose from.`;
@@ -778,13 +785,14 @@
     canvas.toBlob((blob) => download(blob, `${name}.png`), "image/png");
   }
 
-  // The columns of `zyt scan`, and the Darwin width when the plot shows it.
+  // The columns of `zyt scan`, named as in the JSON, and the Darwin width
+  // when the plot shows it.
+  const REFLEX_COLUMNS = ["bragg_angle", "xrh_mod", "xrh_phase", "xid_mod", "xid_phase", "xiq_mod", "xiq_phase"];
   function csvOf(s) {
-    const head = ["energy_keV", "wavelength_A", "xr0", "xi0", "delta", "beta", "edge_keV", "edge_element"];
+    const head = ["energy", "wavelength", "xr0", "xi0", "delta", "beta", "edge_energy", "edge_element"];
     const label = (r) => hklText(r.hkl, s.symmetry).replace(/ /g, "_");  // h_k_i_l for hexagonal
     for (const r of s.reflections)
-      for (const c of ["qb", "xrh", "xrh_phase", "xid", "xid_phase", "xiq", "xiq_phase"])
-        head.push(`${c}_${label(r)}`);
+      for (const c of REFLEX_COLUMNS) head.push(`${c}_${label(r)}`);
     const darwin = darwinSeries(s);
     if (darwin) head.push(`darwin_width_sigma_urad_${label(s.reflections[0])}`);
     const rows = [head.join(",")];
@@ -792,8 +800,7 @@
       const row = [e, s.wavelength[i], s.xr0[i], s.xi0[i], s.delta[i], s.beta[i],
         s.edge_energy[i], s.edge_element[i]];
       for (const r of s.reflections)
-        for (const c of ["bragg_angle", "xrh_mod", "xrh_phase", "xid_mod", "xid_phase", "xiq_mod", "xiq_phase"])
-          row.push(r[c][i] === null ? "" : r[c][i]);
+        for (const c of REFLEX_COLUMNS) row.push(r[c][i] === null ? "" : r[c][i]);
       if (darwin) row.push(darwin.values[i] === null ? "" : darwin.values[i]);
       rows.push(row.join(","));
     });
@@ -842,6 +849,8 @@
     clearErrors();
     for (const w of body.warnings)
       status.append(messageBlock("warning", `Warning ${w.at}`, w.lines));
+    for (const n of body.notes || [])
+      status.append(messageBlock("note", `Read as: ${n}`));
     body.showDarwin = $("scan-darwin").checked;
     drawPlot(body);
     if (csvUrl) URL.revokeObjectURL(csvUrl);

@@ -155,6 +155,21 @@ try {
   await calcDone(fresh, 1);
   check(await open(), "a request that lacks its density leaves the field folded");
 
+  // ---- Names as typed, the crystal system, a phase of pi, edge digits ----
+  await fresh.goto(`${url}?code=sapphire&hkl=1+1+-2+0&rad=line&line=Cu-Ka1&run=calc`);
+  await calcDone(fresh, 1);
+  const readAs = await fresh.textContent("#status .msg-block.note");
+  check(readAs === "Read as: sapphire → Sapphire", `the note for "sapphire": ${readAs}`);
+  check(await fresh.textContent("[data-field=crystal_system]") === "hexagonal or trigonal", "no crystal system for Sapphire");
+  const phase = await fresh.textContent('tr[data-hkl="1 1 -2 0"] [data-field=xrh_phase]');
+  check(phase === "1.00000", `Sapphire (1 1 -2 0) phase: ${phase}`);
+  const options = await fresh.$$eval("#symmetry option", (o) => o.map((x) => x.textContent));
+  check(options[5] === "Rhombic (orthorhombic)" && options[1] === "Cubic", `symmetry options: ${options}`);
+  await fresh.goto(`${url}?code=Cu&energy=9&hkl=&run=calc`);
+  await calcDone(fresh, 1);
+  const edge = await fresh.textContent("[data-field=edge]");
+  check(edge === "8.979 keV (Cu)", `the Cu K edge: ${edge}`);
+
   // ---- Phone width: readable text, labels apart, no sideways scroll -----
   const phone = await openPage(browser, { viewport: { width: 360, height: 740 }, deviceScaleFactor: 2,
                                           isMobile: true, hasTouch: true });
