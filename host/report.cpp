@@ -15,18 +15,6 @@
 
 namespace zytcli {
 
-namespace {
-
-// The total attenuation of the computed material (attenuation.json); empty
-// when the table is missing or lacks an element.
-std::optional<TotalAttenuation> Attenuation(const CalcResult& res) {
-  std::string error;
-  if (!res.MaterialOk() || !(res.energy > 0) || !(res.call.rho > 0))
-    return std::nullopt;
-  return MaterialAttenuation(Composition(res.call), res.call.rho, res.energy, error);
-}
-
-std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Fmt(const char* fmt, ...) {
   char buf[256];
   va_list ap;
@@ -40,12 +28,21 @@ void Row(std::string& out, const char* label, const std::string& value) {
   out += Fmt("  %-22s %s\n", label, value.c_str());
 }
 
+namespace {
+
+// The total attenuation of the computed material (attenuation.json); empty
+// when the table is missing or lacks an element.
+std::optional<TotalAttenuation> Attenuation(const CalcResult& res) {
+  std::string error;
+  if (!res.MaterialOk() || !(res.energy > 0) || !(res.call.rho > 0))
+    return std::nullopt;
+  return MaterialAttenuation(Composition(res.call), res.call.rho, res.energy, error);
+}
+
 std::string Sci(double v) { return Fmt("% .5E", v); }
 
 constexpr double kDeg = 180 / std::numbers::pi;
 constexpr double kArcsec = 180 * 3600 / std::numbers::pi;
-
-const char* const kForbiddenText = "forbidden (structure factor \xE2\x89\x88 0)";
 
 nlohmann::json Opt(const std::optional<double>& v, double scale = 1) {
   return v && std::isfinite(*v) ? nlohmann::json(*v * scale) : nlohmann::json(nullptr);
