@@ -330,6 +330,50 @@ void BM_ZytList_Coord(benchmark::State& state) {
 }
 BENCHMARK(BM_ZytList_Coord)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
+std::string BesideProgram(const char* name);
+
+// A mode-0 request while atom.zyt is dated an hour ahead (an archive
+// unpacked from a machine whose clock runs ahead): its times never lie 2 s
+// back, so the file settles only by the library's own observation of it.
+// The first 2.2 s after the change (the index built again at every request)
+// and the time after are timed apart; the file's times are put back after.
+void BM_Zyt_Mode0_Si400_AtomDatedAhead(benchmark::State& state) {
+  const std::string path = BesideProgram("atom.zyt");
+  struct stat before;
+  if (stat(path.c_str(), &before) != 0)
+    return void(state.SkipWithError("atom.zyt not found beside the program"));
+  const struct timespec ahead[2] = {{before.st_atim.tv_sec + 3600, 0}, {before.st_mtim.tv_sec + 3600, 0}};
+  utimensat(AT_FDCWD, path.c_str(), ahead, 0);
+  const Request fresh = SiliconRequest();
+  Request r = fresh;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point changed = Clock::now();
+  double provisional = 0, settled = 0;
+  long long nProvisional = 0, nSettled = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    r = fresh;
+    r.call();
+    benchmark::DoNotOptimize(r.xrh[0]);
+    const Clock::time_point t1 = Clock::now();
+    const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+    state.SetIterationTime(us * 1e-6);
+    if (t0 - changed < std::chrono::milliseconds(2200)) {
+      provisional += us;
+      ++nProvisional;
+    } else {
+      settled += us;
+      ++nSettled;
+    }
+  }
+  const struct timespec back[2] = {before.st_atim, before.st_mtim};
+  utimensat(AT_FDCWD, path.c_str(), back, 0);
+  state.counters["first_2s_us"] = nProvisional ? provisional / static_cast<double>(nProvisional) : 0;
+  state.counters["after_us"] = nSettled ? settled / static_cast<double>(nSettled) : 0;
+  Failed(state, r);
+}
+BENCHMARK(BM_Zyt_Mode0_Si400_AtomDatedAhead)->UseManualTime()->MinTime(3.0);
+
 // ---------------------------------------------------------------- system floor
 
 // What the file system asks of every request, whatever the library does:
@@ -343,8 +387,6 @@ void BM_System_StatMissingFile(benchmark::State& state) {
     benchmark::DoNotOptimize(real("Zyt_DLL.err.absent", &st));
 }
 BENCHMARK(BM_System_StatMissingFile);
-
-std::string BesideProgram(const char* name);
 
 // The identity check a request makes of each database file it reads: one
 // stat of a file that is there.

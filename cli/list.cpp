@@ -1,74 +1,17 @@
 #include "list.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <numeric>
 
 #include <nlohmann/json.hpp>
 
-#include "derived.h"
-#include "report.h"
-
+#include "list_request.h"
 #include "messages.h"
-#include "zyt.h"
-#include "zyt_call.h"
+#include "report.h"
+#include "symmetry.h"
 
 namespace zytcli {
-
-namespace {
-
-// The widest name any file has is 20; the library accepts up to 32.
-constexpr int kNameLen = ZYT_NAME_LEN;
-constexpr int kFirstCapacity = 256;
-constexpr int kMaxCapacity = 1 << 20;
-constexpr int kTooMany = 10;
-
-// The lister has no message lines: it leaves its messages in the error file
-// of the current directory, each group behind "==> " header lines.
-std::vector<std::string> ErrorFileMessages() {
-  std::ifstream in("Zyt_list.err");
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    if (line.rfind("==> ", 0) == 0)
-      continue;
-    line.erase(line.find_last_not_of(' ') + 1);
-    lines.push_back(line);
-  }
-  while (!lines.empty() && lines.back().empty())
-    lines.pop_back();
-  return lines;
-}
-
-}  // namespace
-
-ListResult ListNames(const std::string& file, int xkey, int fkey, int ckey) {
-  ListResult r;
-  std::string db = file;
-  int capacity = kFirstCapacity;
-  while (true) {
-    std::vector<char> names(static_cast<std::size_t>(capacity) * kNameLen, ' ');
-    int max = capacity, count = 0;
-    r.ierr = 0;
-    ZYT_LIST(db.data(), static_cast<int>(db.size()), &xkey, &fkey, &ckey, names.data(), kNameLen, &max, &count,
-             &r.ierr);
-    // Too many for the buffer: the count says only "more", so grow and retry.
-    if (r.ierr == kTooMany && count > capacity && capacity < kMaxCapacity) {
-      capacity *= 4;
-      continue;
-    }
-    if (r.ierr != 0) {
-      r.messages = ErrorFileMessages();
-      return r;
-    }
-    for (int i = 0; i < count && i < capacity; ++i)
-      r.names.push_back(GetText(names.data() + static_cast<std::ptrdiff_t>(i) * kNameLen, kNameLen));
-    return r;
-  }
-}
 
 int RunList(const std::string& file, int xkey, int fkey, int ckey) {
   ListResult r = ListNames(file, xkey, fkey, ckey);
@@ -81,53 +24,6 @@ int RunList(const std::string& file, int xkey, int fkey, int ckey) {
   return 0;
 }
 
-namespace {
-
-// Any wavelength will do: the entry's own data do not depend on it.
-constexpr float kDescribeWave = 1.0f;
-
-std::string ReducedFormula(const ZytCall& c) {
-  int g = 0;
-  for (int i = 0; i < c.ncomp && i < kMaxComp; ++i)
-    g = std::gcd(g, c.atoms[static_cast<std::size_t>(i)]);
-  std::string f;
-  for (int i = 0; i < c.ncomp && i < kMaxComp; ++i) {
-    const int n = c.atoms[static_cast<std::size_t>(i)];
-    std::string e = ElemName(c, i);
-    // Element names are stored in capitals in some entries: "SI" reads "Si".
-    for (std::size_t k = 1; k < e.size(); ++k)
-      e[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(e[k])));
-    f += e;
-    if (g > 0 && n / g != 1)
-      f += std::to_string(n / g);
-  }
-  return f;
-}
-
-}  // namespace
-
-std::vector<CoordEntry> DescribeCoord(const std::vector<std::string>& codes) {
-  std::vector<CoordEntry> out;
-  for (const auto& code : codes) {
-    CoordEntry e;
-    e.code = code;
-    ZytCall c;
-    PutText(c.code, code);
-    c.wave = kDescribeWave;
-    Invoke(c);
-    e.ierr = c.ierr;
-    if (c.ierr == 0) {
-      e.formula = ReducedFormula(c);
-      e.symmetry = c.symmetry;
-      e.a = c.lattice[0];
-      e.c = c.lattice[2];
-      e.density = c.rho;
-    }
-    out.push_back(e);
-  }
-  return out;
-}
-
 int RunListLong(int xkey, int fkey, int ckey, bool json) {
   ListResult r = ListNames("coord", xkey, fkey, ckey);
   if (r.ierr != 0) {
@@ -136,20 +32,7 @@ int RunListLong(int xkey, int fkey, int ckey, bool json) {
   }
   const std::vector<CoordEntry> entries = DescribeCoord(r.names);
   if (json) {
-    nlohmann::json j = nlohmann::json::array();
-    for (const auto& e : entries) {
-      const bool ok = e.ierr == 0;
-      const bool amorphous = e.symmetry == 8;
-      j.push_back({{"code", e.code},
-                   {"ierr", e.ierr},
-                   {"formula", ok ? nlohmann::json(e.formula) : nlohmann::json(nullptr)},
-                   {"symmetry", ok ? nlohmann::json(e.symmetry) : nlohmann::json(nullptr)},
-                   {"symmetry_name", ok ? nlohmann::json(SymmetryName(e.symmetry)) : nlohmann::json(nullptr)},
-                   {"a", ok && !amorphous ? FloatJson(e.a) : nlohmann::json(nullptr)},
-                   {"c", ok && !amorphous ? FloatJson(e.c) : nlohmann::json(nullptr)},
-                   {"density", ok ? FloatJson(e.density) : nlohmann::json(nullptr)}});
-    }
-    std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    std::cout << CoordListJson(entries).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     return 0;
   }
   std::size_t wc = 4, wf = 7;
@@ -165,7 +48,7 @@ int RunListLong(int xkey, int fkey, int ckey, bool json) {
                   ("not computable, error code " + std::to_string(e.ierr)).c_str());
       continue;
     }
-    const bool amorphous = e.symmetry == 8;
+    const bool amorphous = e.symmetry == kAmorphous;
     // c only where it differs from a: the cubic cell has one constant.
     const bool show_c = !amorphous && e.c != e.a;
     std::printf("%-*s  %-*s  %-24s  %10s  %10s  %9.6g\n", static_cast<int>(wc), e.code.c_str(), static_cast<int>(wf),

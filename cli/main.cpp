@@ -17,16 +17,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "calc_request.h"
+#include "calc.h"
 #include "data_dir.h"
-#include "db_command.h"
-#include "http_server.h"
+#include "db.h"
 #include "list.h"
 #include "messages.h"
 #include "options.h"
-#include "reasons.h"
-#include "report.h"
 #include "scan.h"
+#include "serve.h"
 #include "zyt.h"
 #include "zyt_call.h"
 
@@ -50,24 +48,6 @@ int Usage(const std::string& command, const std::string& what) {
   return kExitUsage;
 }
 
-// Modes 3 to 5 continue the previous request of the process: a zyt process
-// makes only one, so there is nothing to continue.
-CLI::Validator CalcModeCheck() {
-  return CLI::Validator(
-      [](std::string& s) -> std::string {
-        const std::string range = IntRange(-1, 5)(s);
-        if (!range.empty())
-          return range;
-        const int v = std::stoi(s);
-        if (v >= 3)
-          return "mode " + std::to_string(v) +
-                 " continues a previous request, and a zyt calc process has made none: use "
-                 "-1, 0, 1 or 2";
-        return {};
-      },
-      "");
-}
-
 // Output that did not reach its destination (a full disk, a closed pipe or
 // standard output) is a failure, not a silent success.
 int CheckedExit(int status) {
@@ -76,49 +56,6 @@ int CheckedExit(int status) {
     return status;
   std::fprintf(stderr, "zyt: cannot write the output: %s\n", err > 0 ? std::strerror(err) : "write error");
   return kExitFailure;
-}
-
-std::vector<std::string> Names(const std::string& file) { return ListNames(file, 0, 0, 0).names; }
-
-void PrintJson(const nlohmann::json& j) {
-  std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-}
-
-int RunCalc(const ZytCall& c, const HostInputs& host, bool json, bool strict) {
-  CalcResult res = ComputeRequest(c, host);
-  if (!res.MaterialOk()) {
-    res.reason = FailureReason(res.call, Names);
-    if (!res.reason.empty())
-      std::fprintf(stderr, "zyt: %s\n", res.reason.c_str());
-    PrintFailure(res.call.ierr, res.messages, {}, !res.reason.empty());
-    if (json)
-      PrintJson(ResultJson(res));
-    return kExitFailure;
-  }
-  if (json)
-    PrintJson(ResultJson(res, strict));
-  else
-    std::cout << ReportText(res);
-  FlushOutput();  // the report before the warnings on stderr
-  const bool ok = res.Succeeded(strict);
-  if (!res.messages.empty())
-    PrintWarning(res.messages);
-  for (const auto& w : res.warnings)
-    std::fprintf(stderr, "zyt: warning: %s\n", w.c_str());
-  const ReflexRow* first_failed = nullptr;
-  for (const auto& row : res.rows) {
-    if (row.ok)
-      continue;
-    if (!first_failed)
-      first_failed = &row;
-    std::fprintf(stderr, "zyt: %sreflection (%s): %s\n", ok ? "warning: " : "",
-                 HklText(row.hkl, res.call.symmetry, " ").c_str(), row.error.c_str());
-  }
-  if (!ok && first_failed) {
-    PrintFailure(res.Code(strict), first_failed->messages);
-    return kExitFailure;
-  }
-  return 0;
 }
 
 int Main(int argc, char** argv) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "reasons.h"
+
 namespace zytcli {
 
 namespace {
@@ -22,13 +24,6 @@ int FlushOutput() {
   if (failed && first_error == 0)
     first_error = errno != 0 ? errno : -1;
   return first_error;
-}
-
-std::string NoMessageReason(int ierr) {
-  // Code 5 without lines: the library could not work at this wavelength at all.
-  if (ierr == 5)
-    return "the wavelength is outside what the database can compute";
-  return "the library gave no reason for this failure";
 }
 
 void PrintFailure(int ierr, const std::vector<std::string>& lines, const std::string& context, bool reason_shown) {

@@ -4,18 +4,13 @@
 #include <string>
 #include <vector>
 
-namespace zytcli {
+#include "exit_status.h"
 
-// Exit statuses of the program.
-constexpr int kExitFailure = 1;  // the library reported a failure
-constexpr int kExitUsage = 2;    // bad options
+namespace zytcli {
 
 // Flushes standard output (both std::cout and stdio). Returns 0, or the errno
 // of the first write error seen (-1 when none was set).
 int FlushOutput();
-
-// A plain reason for a failure that came back without message lines.
-std::string NoMessageReason(int ierr);
 
 // Failure lines, preceded by a plain reason when the library gave none.
 // `reason_shown`: the caller has printed a plain reason already.

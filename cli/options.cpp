@@ -1,64 +1,37 @@
 #include "options.h"
 
-#include "energy.h"
-
 #include <CLI/CLI.hpp>
-#include <cctype>
-#include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace zytcli {
 
 namespace {
 
-const char* const kDefaultCode = "Si";
-const char* const kDefaultLine = "Cu-Ka1";
-const Miller kDefaultHkl{4, 0, 0};
-
-template <typename T>
-bool ParseNumber(const std::string& s, T& out) {
-  const char* b = s.data();
-  const char* e = b + s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(*b)))
-    ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(e[-1])))
-    --e;
-  if (b < e && *b == '+')
-    ++b;
-  if (b == e)
-    return false;
-  auto [p, ec] = std::from_chars(b, e, out);
-  return ec == std::errc() && p == e;
-}
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 int ToInt(const std::string& s, const char* what) {
   int v = 0;
   if (!ParseNumber(s, v))
-    throw UsageError(std::string(what) + ": not an integer: '" + s + "'");
+    throw UsageError(std::string(what) + ": not an integer: " + Quote(s));
   return v;
 }
 
-float ParseFloat(const std::string& s, const char* what) {
+double ToReal(const std::string& s, const char* what) {
   double v = 0;
   if (!ParseNumber(s, v))
-    throw UsageError(std::string(what) + ": not a number: '" + s + "'");
-  return ToFloat(v, what);
+    throw UsageError(std::string(what) + ": not a number: " + Quote(s));
+  return v;
 }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-void CheckText(const std::string& s, int len, const char* what) {
-  if (static_cast<int>(s.size()) > len)
-    throw UsageError(std::string(what) + " " + Quote(s) + " is longer than " + std::to_string(len) + " characters");
-  for (unsigned char ch : s)
-    if (ch < 32 || ch == 127)
-      throw UsageError(std::string(what) + " " + Quote(s) + " holds a control character");
+// Every entry of the repeated option's comma lists, in order.
+std::vector<std::string> Entries(const std::vector<std::string>& values) {
+  std::vector<std::string> out;
+  for (const auto& v : values)
+    for (auto& p : SplitList(v))
+      out.push_back(p);
+  return out;
 }
 
-}  // namespace
-
-namespace {
 CLI::Validator NumberCheck(bool (*ok)(double), const char* need) {
   return CLI::Validator(
       [ok, need](std::string& s) -> std::string {
@@ -71,6 +44,7 @@ CLI::Validator NumberCheck(bool (*ok)(double), const char* need) {
       },
       "");
 }
+
 }  // namespace
 
 const CLI::Validator kNumber = NumberCheck([](double) { return true; }, "");
@@ -88,11 +62,7 @@ CLI::Validator IntRange(int lo, int hi) {
       "");
 }
 
-float ToFloat(double v, const char* what) {
-  if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
-    throw UsageError(std::string(what) + ": not a finite number");
-  return static_cast<float>(v);
-}
+UsageError FromInput(const InputError& e) { return UsageError(e.field.empty() ? e.what() : std::string("--") + e.what()); }
 
 std::vector<std::string> SplitList(const std::string& text) {
   std::vector<std::string> out;
@@ -105,38 +75,6 @@ std::vector<std::string> SplitList(const std::string& text) {
     start = comma + 1;
   }
   return out;
-}
-
-Miller ParseHkl(const std::string& text) {
-  // "4 0 0" as the page takes them, or "4,0,0".
-  std::vector<std::string> parts;
-  if (text.find(',') == std::string::npos && text.find_first_not_of(' ') != std::string::npos &&
-      text.find(' ', text.find_first_not_of(' ')) != std::string::npos) {
-    std::size_t i = 0;
-    while ((i = text.find_first_not_of(' ', i)) != std::string::npos) {
-      const std::size_t e = text.find(' ', i);
-      parts.push_back(text.substr(i, e == std::string::npos ? std::string::npos : e - i));
-      i = e;
-    }
-  } else {
-    parts = SplitList(text);
-  }
-  // "400" is a handy short form for single-digit indices.
-  if (parts.size() == 1 && text.size() == 3 &&
-      std::all_of(text.begin(), text.end(), [](unsigned char ch) { return std::isdigit(ch); }))
-    return {text[0] - '0', text[1] - '0', text[2] - '0'};
-  if (parts.size() != 3 && parts.size() != 4)
-    throw UsageError("--hkl " + Quote(text) + ": give H,K,L (or H,K,I,L for hexagonal)");
-  std::vector<int> v;
-  for (const auto& p : parts)
-    v.push_back(ToInt(p, "--hkl"));
-  if (v.size() == 4) {
-    // The library forms i = -(h+k) itself; a different i is a typing error.
-    if (v[2] != -(v[0] + v[1]))
-      throw UsageError("--hkl " + Quote(text) + ": the third of four indices must be -(h+k)");
-    return {v[0], v[1], v[3]};
-  }
-  return {v[0], v[1], v[2]};
 }
 
 void AddMaterialOptions(CLI::App& app, MaterialOptions& m) {
@@ -168,90 +106,38 @@ void AddWaveOptions(CLI::App& app, WaveOptions& w) {
 }
 
 void ApplyMaterial(const MaterialOptions& m, ZytCall& c) {
-  const std::string code = m.code.value_or(kDefaultCode);
-  CheckText(code, kCodeLen, "--code");
-  PutText(c.code, code);
-
-  c.hkl.clear();
-  for (const auto& h : m.hkl)
-    c.hkl.push_back(ParseHkl(h));
-  if (m.hkl.empty() && !m.code)
-    c.hkl.push_back(kDefaultHkl);
-
-  c.rho = ToFloat(m.rho, "--rho");
-  c.lattice.fill(0);
-  if (m.lattice) {
-    std::vector<std::string> parts = SplitList(*m.lattice);
-    if (parts.size() > 6)
-      throw UsageError("--lattice: at most six values a,b,c,alpha,beta,gamma");
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (parts[i].empty())
-        continue;
-      c.lattice[i] = ParseFloat(parts[i], "--lattice");
-      if (c.lattice[i] < 0)
-        throw UsageError("--lattice: values must not be negative");
+  MaterialInputs in;
+  try {
+    in.code = m.code;
+    for (const auto& h : m.hkl)
+      in.hkl.push_back(ParseHkl(h));
+    in.rho = m.rho;
+    if (m.lattice) {
+      const std::vector<std::string> parts = SplitList(*m.lattice);
+      if (parts.size() > 6)
+        throw UsageError("--lattice: at most six values a,b,c,alpha,beta,gamma");
+      for (std::size_t i = 0; i < parts.size(); ++i)
+        if (!parts[i].empty())
+          in.lattice[i] = ToReal(parts[i], "--lattice");
     }
+    in.symmetry = m.symmetry;
+    in.poisson = m.poisson;
+    in.elem = Entries(m.elem);
+    for (const auto& a : Entries(m.atoms))
+      in.atoms.push_back(a.empty() ? 0 : ToInt(a, "--atoms"));
+    for (const auto& q : Entries(m.occup))
+      in.occup.push_back(q.empty() ? 0 : ToReal(q, "--occup"));
+    ApplyMaterial(in, c);
+  } catch (const InputError& e) {
+    throw FromInput(e);
   }
-  c.symmetry = m.symmetry;
-  c.poisson = ToFloat(m.poisson, "--poisson");
-
-  std::vector<std::string> elem, atoms, occup;
-  for (const auto& v : m.elem)
-    for (auto& p : SplitList(v))
-      elem.push_back(p);
-  for (const auto& v : m.atoms)
-    for (auto& p : SplitList(v))
-      atoms.push_back(p);
-  for (const auto& v : m.occup)
-    for (auto& p : SplitList(v))
-      occup.push_back(p);
-  const std::size_t n = std::max({elem.size(), atoms.size(), occup.size()});
-  if (n > static_cast<std::size_t>(kMaxComp))
-    throw UsageError("at most " + std::to_string(kMaxComp) + " components");
-  c.ncomp = static_cast<int>(n);
-  c.elem.fill(' ');
-  c.atoms.fill(0);
-  c.occup.fill(0);
-  for (std::size_t i = 0; i < elem.size(); ++i) {
-    CheckText(elem[i], kElemLen, "--elem");
-    PutElem(c, static_cast<int>(i), elem[i]);
-  }
-  for (std::size_t i = 0; i < atoms.size(); ++i)
-    if (!atoms[i].empty())
-      c.atoms[i] = ToInt(atoms[i], "--atoms");
-  for (std::size_t i = 0; i < occup.size(); ++i)
-    if (!occup[i].empty()) {
-      c.occup[i] = ParseFloat(occup[i], "--occup");
-      if (c.occup[i] < 0)
-        throw UsageError("--occup: values must not be negative");
-    }
 }
 
 void ApplyWave(const WaveOptions& w, ZytCall& c) {
-  c.line.fill(' ');
-  c.wave = 0;
-  if (w.wave) {
-    c.wave = ToFloat(*w.wave, "--wave");
-  } else if (w.energy) {
-    // A positive energy too small for a 32-bit wavelength is a plain "too small".
-    if (*w.energy > 0 && WaveFromEnergy(*w.energy) > std::numeric_limits<float>::max())
-      throw UsageError("--energy: too small");
-    // The current hc, not the library's rounded one: 26 ppm moves a Bragg
-    // angle by a sizeable part of a Darwin width.
-    c.wave = ToFloat(WaveFromEnergy(*w.energy), "--energy");
-  } else {
-    const std::string line = w.line.value_or(kDefaultLine);
-    CheckText(line, kLineLen, "--line");
-    if (line.find_first_not_of(' ') == std::string::npos)
-      throw UsageError("--line: empty name");
-    PutText(c.line, line);
-  }
-  if ((w.wave || w.energy) && !(c.wave > 0))
-    throw UsageError("the wavelength must be a positive number");
-  if (w.wave || w.energy) {
-    const std::string why = EnergyRefusal(w.energy ? *w.energy : EnergyFromWave(*w.wave));
-    if (!why.empty())
-      throw UsageError((w.energy ? "--energy: " : "--wave: ") + why);
+  try {
+    ApplyWave(WaveInputs{w.line, w.wave, w.energy}, c);
+  } catch (const InputError& e) {
+    throw FromInput(e);
   }
 }
 

@@ -1,18 +1,15 @@
 // Command-line options of the material and wavelength, shared by `zyt calc`
-// and `zyt scan`, and their checked translation into a ZYT request.
+// and `zyt scan`, and their translation into the host's request.
 #pragma once
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "zyt_call.h"
-
 #include <CLI/CLI.hpp>
 
-namespace CLI {
-class App;
-}
+#include "request.h"
+#include "zyt_call.h"
 
 namespace zytcli {
 
@@ -20,6 +17,9 @@ namespace zytcli {
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// The host's refusal of an input, naming it as the option it came from.
+UsageError FromInput(const InputError& e);
 
 struct MaterialOptions {
   std::optional<std::string> code;
@@ -40,16 +40,13 @@ struct WaveOptions {
 void AddMaterialOptions(CLI::App& app, MaterialOptions& m);
 void AddWaveOptions(CLI::App& app, WaveOptions& w);
 
-// Fills the material part of a request (code, reflections, density, lattice,
-// symmetry, Poisson ratio, components). Throws UsageError.
+// Fills the material part of a request. Throws UsageError.
 void ApplyMaterial(const MaterialOptions& m, ZytCall& c);
-// Fills Wave and Line; with nothing given, the line "Cu-Ka1".
+// Fills Wave and Line; with nothing given, the line "Cu-Ka1". Throws UsageError.
 void ApplyWave(const WaveOptions& w, ZytCall& c);
 
-// Parsers of single option values, exposed for the scan and for tests.
-Miller ParseHkl(const std::string& text);
+// Comma lists of the options: "a,,b" is three entries, the middle one empty.
 std::vector<std::string> SplitList(const std::string& text);
-float ToFloat(double v, const char* what);
 
 // Option checks with plain messages: a number, >= 0 / > 0, an integer range.
 extern const CLI::Validator kNumber;

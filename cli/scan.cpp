@@ -18,15 +18,12 @@
 #include "energy.h"
 #include "messages.h"
 #include "report.h"
+#include "scan_series.h"
 
 namespace zytcli {
 
 namespace {
 
-constexpr int kModeNew = 0;       // new material
-constexpr int kModeNewWave = 3;   // same material, new wavelength
-constexpr int kModeSameWave = 5;  // same material and wavelength
-constexpr int kNoReflection = 5;  // IERR: reflection absent at this wavelength
 constexpr int kMaxPoints = 1000000;
 
 // Progress on stderr, only for a person watching a run of over a second.
@@ -71,92 +68,7 @@ std::string Label(const std::string& name, const Miller& m, int symmetry) {
   return name + "_" + HklText(m, symmetry, "_");
 }
 
-// The reflections of one scan point: all at once, or when one of them does
-// not exist at this wavelength, one by one so that the others still come
-// out. `base` has just computed the zero order of this point. A failure
-// other than an absent reflection sets `ierr` and `msg`.
-std::vector<std::optional<ReflexOut>> Reflections(const ZytCall& base, int& ierr, std::vector<std::string>& msg) {
-  std::vector<std::optional<ReflexOut>> out(base.hkl.size());
-  if (base.hkl.empty())
-    return out;
-  ZytCall all = base;
-  all.mode = kModeSameWave;
-  Invoke(all);
-  if (all.ierr == 0) {
-    for (std::size_t j = 0; j < out.size(); ++j)
-      out[j] = all.reflex[j];
-    msg = MessageBlock(all);
-    return out;
-  }
-  if (all.ierr != kNoReflection) {
-    ierr = all.ierr;
-    msg = MessageBlock(all);
-    return out;
-  }
-  for (std::size_t j = 0; j < out.size(); ++j) {
-    ZytCall one = base;
-    one.mode = kModeSameWave;
-    one.hkl = {base.hkl[j]};
-    Invoke(one);
-    if (one.ierr == 0) {
-      out[j] = one.reflex[0];
-    } else if (one.ierr != kNoReflection) {
-      ierr = one.ierr;
-      msg = MessageBlock(one);
-      return out;
-    }
-  }
-  return out;
-}
-
 }  // namespace
-
-bool ScanWavesFit(bool by_energy, double lo, double hi) {
-  for (double x : {lo, hi}) {
-    const double w = by_energy ? WaveFromEnergy(x) : x;
-    if (!(w >= std::numeric_limits<float>::min() && w <= std::numeric_limits<float>::max()))
-      return false;
-  }
-  return true;
-}
-
-double ScanAbscissa(double lo, double hi, int points, int i) {
-  return points == 1 ? lo : lo + (hi - lo) * i / (points - 1);
-}
-
-ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy) {
-  ScanPoint p;
-  ZytCall& c = p.call;
-  c = from;
-  c.mode = i == 0 ? kModeNew : kModeNewWave;
-  c.wave = ToFloat(by_energy ? WaveFromEnergy(x) : x, "scan wavelength");
-  c.line.fill(' ');
-  c.msg.fill(' ');
-  // Zero order first: it always gives back the material for the next point.
-  const std::vector<Miller> hkl = c.hkl;
-  c.hkl.clear();
-  Invoke(c);
-  c.hkl = hkl;
-  char where[64];
-  std::snprintf(where, sizeof where, by_energy ? "at %g keV" : "at %g Angstrom", x);
-  p.where = where;
-  if (c.ierr != 0) {
-    p.ierr = c.ierr;
-    p.failure = MessageBlock(c);
-    return p;
-  }
-  std::vector<std::string> msg = MessageBlock(c);
-  std::vector<std::string> rmsg;
-  p.reflex = Reflections(c, p.ierr, rmsg);
-  if (p.ierr != 0) {
-    p.failure = std::move(rmsg);
-    return p;
-  }
-  for (auto* m : {&msg, &rmsg})
-    if (!m->empty())
-      p.warnings.push_back(std::move(*m));
-  return p;
-}
 
 int RunScan(const ScanOptions& o) {
   const bool by_energy = o.from || o.to;
@@ -167,14 +79,10 @@ int RunScan(const ScanOptions& o) {
   const auto hi = by_energy ? o.to : o.wave_to;
   if (!lo || !hi)
     throw UsageError(by_energy ? "--from and --to go together" : "--wave-from and --wave-to go together");
-  if (!(*lo > 0) || !(*hi > 0))
-    throw UsageError("the scan range must be positive");
-  if (!ScanWavesFit(by_energy, *lo, *hi))
-    throw UsageError("the scan range gives wavelengths outside the 32-bit range");
-  for (double x : {*lo, *hi}) {
-    const std::string why = EnergyRefusal(by_energy ? x : EnergyFromWave(x));
-    if (!why.empty())
-      throw UsageError("scan: " + why);
+  try {
+    CheckScanRange(by_energy, *lo, *hi);
+  } catch (const InputError& e) {
+    throw FromInput(e);
   }
   if (o.points < 1 || o.points > kMaxPoints)
     throw UsageError("--points must lie in 1.." + std::to_string(kMaxPoints));

@@ -54,7 +54,7 @@ install(TARGETS zyt zyt_list EXPORT zytTargets
 install(FILES ${PROJECT_SOURCE_DIR}/include/zyt.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # The installed program looks for the data in ../share/zyt beside its bin/.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${ZYT_INSTALL_DATADIR}
-  FILES_MATCHING PATTERN "*.zyt" PATTERN "README.md")
+  FILES_MATCHING PATTERN "*.zyt" PATTERN "attenuation.json" PATTERN "README.md")
 
 add_custom_target(zyt_install_parts DEPENDS zyt zyt_list zyt_data)
 if(TARGET zyt_cli)

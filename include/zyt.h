@@ -43,6 +43,19 @@
 #define ZYT_MSG_LEN 80   /* characters of one message line */
 #define ZYT_NAME_LEN 32  /* the widest NamesLen that ZYT_LIST takes */
 
+/* Request modes of Mode that hosts use. */
+#define ZYT_MODE_RELOAD -1   /* reread coord.zyt, then as ZYT_MODE_NEW */
+#define ZYT_MODE_NEW 0       /* a new material */
+#define ZYT_MODE_NEW_WAVE 3  /* the previous material at a new wavelength */
+#define ZYT_MODE_SAME_WAVE 5 /* the previous material and wavelength, new reflections */
+
+/* Codes of IERR that the calculation sets itself. */
+#define ZYT_ERR_ZERO_INDICES 1   /* a reflection's h, k and l are all 0 */
+#define ZYT_ERR_SYMMETRY 3       /* the material's symmetry is not the one asked for */
+#define ZYT_ERR_NO_REFLECTION 5  /* a reflection does not exist at this wavelength */
+/* Code of ZYT_LIST's IERR: more names than MaxNames (NNames says more). */
+#define ZYT_LIST_ERR_TOO_MANY 10
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -43,3 +43,13 @@ done
 export WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$PWD/build-win32/wineprefix}"
 cd build-win32
 timeout 600 wine ./zyt_requests.exe . --check ../build/requests_expected.txt
+
+# A same-size rewrite in place with its last-write time set back, as copy
+# tools do, shows in the file identity (the change time): run beside
+# database files of its own, dated an hour back so that they have settled.
+rm -rf rewrite && mkdir rewrite
+cp zyt_requests.exe zyt.dll zyt_list.dll rewrite/
+cp ../data/*.zyt rewrite/
+touch -d '1 hour ago' rewrite/*.zyt
+timeout 600 wine rewrite/zyt_requests.exe rewrite --rewrite
+rm -rf rewrite

@@ -22,7 +22,26 @@ constexpr int kSettleSeconds = 2;
 struct IndexSource {
   FileIdentity file;
   bool settled = false;
+  // When the library first saw the file with this identity (its steady
+  // clock, milliseconds).
+  std::int64_t seenSinceMs = 0;
 };
+
+// The source of an index built now from a file of identity `id`; `before`
+// is that of the index it replaces. A file has settled when its times lie
+// 2 s back, or when the library has seen it keep its identity for 2 s of
+// its own clock: a file dated in the future, or rewritten again and again,
+// must not be indexed at every request for good.
+inline IndexSource ObserveSource(const FileIdentity& id, const IndexSource& before) {
+  IndexSource s;
+  s.file = id;
+  if (!id.known)
+    return s;
+  const std::int64_t now = SteadyMilliseconds();
+  s.seenSinceMs = before.file.known && before.file == id ? before.seenSinceMs : now;
+  s.settled = ModifiedBefore(id, kSettleSeconds) || now - s.seenSinceMs >= kSettleSeconds * 1000;
+  return s;
+}
 
 template <std::size_t W, std::size_t MaxCap>
 struct DatabaseIndex {

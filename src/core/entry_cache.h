@@ -38,10 +38,10 @@ struct EntryTag {
 };
 
 // Whether what `reader` read may be kept for the index built from `source`:
-// the file open is the one indexed, and it has settled.
+// the file open is the one indexed, and it had settled then.
 inline bool KeepableRead(const LineReader& reader, const IndexSource& source) {
   FileIdentity id;
-  return source.settled && reader.identity(id) && id == source.file && ModifiedBefore(id, kSettleSeconds);
+  return source.settled && reader.identity(id) && id == source.file;
 }
 
 // The records of one element of atom.zyt as read (before any derivation).

@@ -93,6 +93,7 @@ void BasIni(std::string_view fileName, std::span<char> names, int width, int max
 
   auto& s = State();
   loaded = 0;
+  const IndexSource before = source ? *source : IndexSource{};
   if (source)
     *source = IndexSource{};
   max = std::min(max, Capacity(names, width, lines));
@@ -108,9 +109,9 @@ void BasIni(std::string_view fileName, std::span<char> names, int width, int max
   }
   // The file as opened, before a line of it is read: a change from here on
   // shows in its identity at the next request.
-  IndexSource read;
-  if (reader.identity(read.file))
-    read.settled = ModifiedBefore(read.file, kSettleSeconds);
+  FileIdentity opened;
+  reader.identity(opened);
+  const IndexSource read = ObserveSource(opened, before);
 
   auto readError = [&] {
     WriteDbMessage(kReadError, {Trimmed(s.DbPath.view()), s.WorkLine.view().substr(0, w + 1)});

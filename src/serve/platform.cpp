@@ -92,15 +92,28 @@ void FromFileTime(const FILETIME& ft, std::int64_t& sec, std::int64_t& nsec) {
   nsec = (ticks % 10000000) * 100;
 }
 
+FILETIME FromTicks(const LARGE_INTEGER& t) {
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(t.QuadPart) & 0xffffffffu);
+  ft.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(t.QuadPart) >> 32);
+  return ft;
+}
+
 bool HandleIdentity(HANDLE h, FileIdentity& id) {
   BY_HANDLE_FILE_INFORMATION info;
   if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &info))
+    return false;
+  // The change time: copy tools (copy, xcopy, robocopy, unzip) keep the
+  // last-write time of the file they rewrite, never this one.
+  FILE_BASIC_INFO basic;
+  if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
     return false;
   id.known = true;
   id.device = info.dwVolumeSerialNumber;
   id.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   FromFileTime(info.ftLastWriteTime, id.mtimeSec, id.mtimeNsec);
+  FromFileTime(FromTicks(basic.ChangeTime), id.ctimeSec, id.ctimeNsec);
   return true;
 }
 #else
@@ -117,6 +130,20 @@ bool FromStat(int rc, const struct stat& st, FileIdentity& id) {
   id.ctimeSec = st.st_ctim.tv_sec;
   id.ctimeNsec = st.st_ctim.tv_nsec;
   return true;
+}
+#endif
+
+#ifndef _WIN32
+// The real-time or the steady clock, read from the vDSO (no system call)
+// where the coarse clocks exist.
+struct timespec ReadClock(bool steady) {
+  struct timespec now;
+#if defined(CLOCK_REALTIME_COARSE) && defined(CLOCK_MONOTONIC_COARSE)
+  clock_gettime(steady ? CLOCK_MONOTONIC_COARSE : CLOCK_REALTIME_COARSE, &now);
+#else
+  clock_gettime(steady ? CLOCK_MONOTONIC : CLOCK_REALTIME, &now);
+#endif
+  return now;
 }
 #endif
 
@@ -162,13 +189,7 @@ bool ModifiedBefore(const FileIdentity& id, int seconds) {
   GetSystemTimeAsFileTime(&ft);
   FromFileTime(ft, sec, nsec);
 #else
-  struct timespec now;
-#ifdef CLOCK_REALTIME_COARSE
-  // Read from the vDSO: no system call.
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
-#else
-  clock_gettime(CLOCK_REALTIME, &now);
-#endif
+  const struct timespec now = ReadClock(false);
   sec = now.tv_sec;
   nsec = now.tv_nsec;
 #endif
@@ -176,6 +197,15 @@ bool ModifiedBefore(const FileIdentity& id, int seconds) {
   const std::int64_t ageSec = sec - id.mtimeSec;
   const std::int64_t ageNsec = nsec - id.mtimeNsec;
   return ageSec > seconds || (ageSec == seconds && ageNsec >= 0);
+}
+
+std::int64_t SteadyMilliseconds() {
+#ifdef _WIN32
+  return static_cast<std::int64_t>(GetTickCount64());
+#else
+  const struct timespec now = ReadClock(true);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#endif
 }
 
 }  // namespace zyt

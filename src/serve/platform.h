@@ -29,9 +29,11 @@ bool RemoveFile(std::string_view path);
 
 // What tells one state of a file from another: the file itself (device and
 // inode; on Windows volume serial and file index), its size and its times
-// with their sub-second parts (on Windows the last-write time; no change
-// time there). A rewrite in place changes the times, a rename or a swapped
-// directory the file.
+// with their sub-second parts: the last modification and the last change
+// (on Windows the last-write and the change time). A rewrite in place
+// changes the times, a rename or a swapped directory the file. The change
+// time is what shows a same-size rewrite whose modification time a copy
+// tool set back as it was.
 struct FileIdentity {
   bool known = false;
   std::uint64_t device = 0, inode = 0, size = 0;
@@ -48,7 +50,12 @@ bool DescriptorIdentity(int fd, FileIdentity& id);
 
 // Whether the file was last modified at least `seconds` before now, read
 // from a clock that costs no system call where the platform has one. A
-// file modified in the future (a clock set back) is not.
+// file dated in the future (a clock set back, an archive unpacked with
+// such times) is not.
 bool ModifiedBefore(const FileIdentity& id, int seconds);
+
+// Milliseconds of a clock that only moves forward, whatever is done to the
+// wall clock; from the vDSO on Linux.
+std::int64_t SteadyMilliseconds();
 
 }  // namespace zyt

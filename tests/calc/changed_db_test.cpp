@@ -278,6 +278,41 @@ TEST_F(ChangedDbTest, FileJustWrittenIsReadAgainUntilSettled) {
   }
 }
 
+TEST_F(ChangedDbTest, FileThatNeverSettlesByItsTimesSettlesByObservation) {
+  // Dated an hour ahead (an archive unpacked from a machine whose clock runs
+  // ahead) or just written: once the library has seen the file keep its
+  // identity for 2 s of its own clock, the file has settled and its index
+  // and entries are kept; a change starts the wait again.
+  const Ask silicon{"Silicon", "Mo-Ka1", false};
+  const std::time_t hourAhead = std::time(nullptr) + 3600;
+  zyt_test::WriteFile(dirA_ + "/atom.zyt", Fixture("atom.zyt"));
+  SetModified(File("atom.zyt"), hourAhead);
+  const Result first = silicon.run();
+  ASSERT_EQ(first.ierr, 0);
+  EXPECT_FALSE(State().atom.Source.settled);
+  const std::int64_t seen = State().atom.Source.seenSinceMs;
+  usleep(50000);
+  EXPECT_EQ(silicon.run(), first);
+  EXPECT_FALSE(State().atom.Source.settled);
+  EXPECT_EQ(State().atom.Source.seenSinceMs, seen);  // the first sight counts
+
+  usleep(2100000);
+  EXPECT_EQ(silicon.run(), first);
+  EXPECT_TRUE(State().atom.Source.settled);
+  const zyt::FileIdentity settled = State().atom.Source.file;
+  EXPECT_EQ(silicon.run(), first);
+  EXPECT_TRUE(State().atom.Source.settled);
+  EXPECT_TRUE(State().kept.atoms[0].tag.valid || State().kept.atoms[1].tag.valid || State().kept.atoms[2].tag.valid);
+
+  // Rewritten, still in the future: provisional again, and read anew.
+  OverwriteInPlace(File("atom.zyt"), "14. 28.0855", "14. 29.0855");
+  SetModified(File("atom.zyt"), hourAhead);
+  const Result changed = silicon.run();
+  EXPECT_NE(changed, first);
+  EXPECT_FALSE(State().atom.Source.settled);
+  EXPECT_NE(State().atom.Source.file, settled);
+}
+
 TEST_F(ChangedDbTest, ReloadModeReadsTheStructureAgain) {
   // Mode -1 asks for coord.zyt to be read again: a kept structure entry is
   // not used, even for a file that kept its identity.

@@ -1,6 +1,6 @@
 #!/bin/bash
-# The shipped coord.zyt, wave.zyt and group.zyt are exactly what their
-# generators write.  Skipped (failed under CI) where the generators' packages are not
+# The shipped coord.zyt, wave.zyt, group.zyt and the hosts' attenuation.json
+# are exactly what their generators write.  Skipped (failed under CI) where the generators' packages are not
 # installed.  Args: source dir, build dir.
 set -eu
 src=$1
@@ -10,4 +10,5 @@ status=0
 for gen in coord wave group; do
     regenerates "$gen" || status=1
 done
+regenerates attenuation attenuation.json || status=1
 exit $status

@@ -30,7 +30,7 @@ mkdir elsewhere
 "$CMAKE" --install "$BUILD" --prefix "$P" >install.log 2>&1 || { cat install.log; fail "cmake --install"; exit 1; }
 
 for f in include/zyt.h share/zyt/coord.zyt share/zyt/atom.zyt share/zyt/wave.zyt \
-         share/zyt/group.zyt "$ZYT_INSTALL_LIBDIR/pkgconfig/zyt.pc" \
+         share/zyt/group.zyt share/zyt/attenuation.json "$ZYT_INSTALL_LIBDIR/pkgconfig/zyt.pc" \
          "$ZYT_INSTALL_LIBDIR/cmake/zyt/zytConfig.cmake" \
          "$ZYT_INSTALL_LIBDIR/cmake/zyt/zytConfigVersion.cmake"; do
   [ -f "$P/$f" ] || fail "install lacks $f"

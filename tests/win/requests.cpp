@@ -5,6 +5,12 @@
 //
 //   zyt_requests DIR --write FILE    (DIR holds the libraries)
 //   zyt_requests DIR --check FILE
+//   zyt_requests DIR --rewrite
+//
+// --rewrite runs beside database files of its own: it rewrites each in
+// place, same size, its last-write time set back as copy tools (copy,
+// xcopy, robocopy, unzip) do, and checks that the next request gives what
+// the file now holds, and again after the file is put back.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +20,14 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "calc_call.h"
 #include "loaded_library.h"
@@ -116,17 +130,30 @@ void RunList(zyt_test::ListFn list, const char* file, int x, int f, int c, std::
     out << "text name" << i << " " << l.name(i) << "\n";
 }
 
-void RunAll(const std::string& dir, std::ostream& out) {
+// Both libraries, loaded from DIR for as long as the object lives.
+class Libraries {
+ public:
 #ifdef _WIN32
-  const std::string calcPath = dir + "\\zyt.dll", listPath = dir + "\\zyt_list.dll";
-  const char *calcName = "_ZYT@136", *listName = "_ZYT_LIST@40";
+  explicit Libraries(const std::string& dir)
+      : calcPath_(dir + "\\zyt.dll"), listPath_(dir + "\\zyt_list.dll"), calc_(calcPath_), list_(listPath_) {}
+  zyt_test::CalcFn zyt() const { return reinterpret_cast<zyt_test::CalcFn>(Symbol(calc_, calcPath_, "_ZYT@136")); }
+  zyt_test::ListFn list() const { return reinterpret_cast<zyt_test::ListFn>(Symbol(list_, listPath_, "_ZYT_LIST@40")); }
 #else
-  const std::string calcPath = dir + "/libzyt.so", listPath = dir + "/libzyt_list.so";
-  const char *calcName = "ZYT", *listName = "ZYT_LIST";
+  explicit Libraries(const std::string& dir)
+      : calcPath_(dir + "/libzyt.so"), listPath_(dir + "/libzyt_list.so"), calc_(calcPath_), list_(listPath_) {}
+  zyt_test::CalcFn zyt() const { return reinterpret_cast<zyt_test::CalcFn>(Symbol(calc_, calcPath_, "ZYT")); }
+  zyt_test::ListFn list() const { return reinterpret_cast<zyt_test::ListFn>(Symbol(list_, listPath_, "ZYT_LIST")); }
 #endif
-  const zyt_test::LoadedLibrary calcLib(calcPath), listLib(listPath);
-  auto zyt = reinterpret_cast<zyt_test::CalcFn>(Symbol(calcLib, calcPath, calcName));
-  auto list = reinterpret_cast<zyt_test::ListFn>(Symbol(listLib, listPath, listName));
+
+ private:
+  std::string calcPath_, listPath_;
+  zyt_test::LoadedLibrary calc_, list_;
+};
+
+void RunAll(const std::string& dir, std::ostream& out) {
+  const Libraries libs(dir);
+  const zyt_test::CalcFn zyt = libs.zyt();
+  const zyt_test::ListFn list = libs.list();
   out.precision(7);
   const CalcCase calcs[] = {
       {"si400", 0, "Cu-Ka1", "Si", 0, {4, 0, 0, 1, 1, 1, 2, 2, 0}},
@@ -151,6 +178,107 @@ void RunAll(const std::string& dir, std::ostream& out) {
   RunList(list, "atom", 1, 0, 0, out);
   RunList(list, "coord", 5, 0, 0, out);
   RunList(list, "nothing.zyt", 0, 0, 0, out);
+}
+
+// Overwrites `from` with `to` (same length) in place and sets the
+// last-write time back to what it was; false when that fails.
+bool RewriteKeepingTime(const std::string& path, const std::string& from, const std::string& to) {
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos || from.size() != to.size())
+    return false;
+#ifdef _WIN32
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return false;
+  FILETIME created, accessed, written;
+  DWORD n = 0;
+  LONG high = 0;
+  bool ok = GetFileTime(h, &created, &accessed, &written) &&
+            SetFilePointer(h, static_cast<LONG>(at), &high, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+            WriteFile(h, to.data(), static_cast<DWORD>(to.size()), &n, nullptr) && n == to.size() &&
+            FlushFileBuffers(h) && SetFileTime(h, &created, &accessed, &written);
+  CloseHandle(h);
+  return ok;
+#else
+  struct stat st;
+  const int fd = open(path.c_str(), O_WRONLY);
+  if (fd < 0)
+    return false;
+  bool ok = fstat(fd, &st) == 0 && pwrite(fd, to.data(), to.size(), static_cast<off_t>(at)) ==
+                                       static_cast<ssize_t>(to.size());
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ok = ok && futimens(fd, times) == 0;
+  close(fd);
+  return ok;
+#endif
+}
+
+void Pause() {
+#ifdef _WIN32
+  Sleep(50);
+#else
+  usleep(50000);
+#endif
+}
+
+// A same-size edit of one database file and the number of Si at Cu-Ka1
+// that shows it.
+struct Probe {
+  const char* file;
+  const char* from;
+  const char* to;
+  const char* what;
+  float CalcCall::*field;
+};
+
+int Rewrites(const std::string& dir) {
+  const Libraries libs(dir);
+  const zyt_test::CalcFn zyt = libs.zyt();
+  auto ask = [&](float CalcCall::*field, int& ierr) {
+    CalcCall c("Si", 0, "Cu-Ka1");
+    ierr = c.run(zyt);
+    return c.*field;
+  };
+  const Probe probes[] = {
+      {"coord.zyt", "\n5.431021\n", "\n5.531021\n", "density from the lattice of coord.zyt", &CalcCall::Rho},
+      {"atom.zyt", "\n14 28.085 2.329\n", "\n14 29.085 2.329\n", "density from the mass of atom.zyt",
+       &CalcCall::Rho},
+      {"wave.zyt", "1.5405974", "1.6405974", "wavelength of wave.zyt", &CalcCall::Wave},
+  };
+  int failures = 0;
+  for (const Probe& p : probes) {
+    const std::string path = dir + "/" + p.file;
+    int ierr = 0;
+    ask(p.field, ierr);
+    const float before = ask(p.field, ierr);  // the second from the entries kept
+    if (ierr != 0) {
+      std::fprintf(stderr, "%s: IERR %d before the rewrite\n", p.file, ierr);
+      return 1;
+    }
+    Pause();  // past the file system's time step
+    if (!RewriteKeepingTime(path, p.from, p.to)) {
+      std::fprintf(stderr, "%s: cannot rewrite in place\n", path.c_str());
+      return 1;
+    }
+    const float after = ask(p.field, ierr);
+    Pause();
+    const bool restored = RewriteKeepingTime(path, p.to, p.from);
+    const float back = ask(p.field, ierr);
+    std::printf("%s: %s %.7g, rewritten %.7g, put back %.7g\n", p.file, p.what, before, after, back);
+    if (after == before || back != before || !restored) {
+      std::fprintf(stderr, "%s: a same-size rewrite with its last-write time kept was not seen\n", p.file);
+      ++failures;
+    }
+  }
+  return failures == 0 ? 0 : 1;
 }
 
 bool Check(const std::string& expected, const std::string& actual) {
@@ -188,8 +316,10 @@ bool Check(const std::string& expected, const std::string& actual) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[2]) == "--rewrite")
+    return Rewrites(argv[1]);
   if (argc != 4) {
-    std::fprintf(stderr, "usage: zyt_requests DIR --write|--check FILE\n");
+    std::fprintf(stderr, "usage: zyt_requests DIR --write|--check FILE | DIR --rewrite\n");
     return 2;
   }
   std::ostringstream out;

@@ -15,15 +15,17 @@ needs_python() {
     trap 'rm -rf "$tmp"' EXIT
 }
 
-# regenerates NAME: tools/make_NAME.py writes data/NAME.zyt again, byte for
-# byte; returns 1 where it does not. A generator that fails ends the test.
+# regenerates NAME [FILE]: tools/make_NAME.py writes data/FILE (default
+# NAME.zyt) again, byte for byte; returns 1 where it does not. A generator
+# that fails ends the test.
 regenerates() {
+    local file=${2:-$1.zyt}
     PYTHONDONTWRITEBYTECODE=1 "$py" "$src/tools/make_$1.py" "$tmp" || exit
-    if cmp -s "$tmp/$1.zyt" "$src/data/$1.zyt"; then
-        echo "ok: data/$1.zyt"
+    if cmp -s "$tmp/$file" "$src/data/$file"; then
+        echo "ok: data/$file"
     else
-        echo "FAIL: data/$1.zyt differs from the output of tools/make_$1.py"
-        diff "$src/data/$1.zyt" "$tmp/$1.zyt" | head -20 || true
+        echo "FAIL: data/$file differs from the output of tools/make_$1.py"
+        diff "$src/data/$file" "$tmp/$file" | head -c 2000 || true
         return 1
     fi
 }

@@ -1,6 +1,6 @@
 #include "reasons.h"
 
-#include "messages.h"
+#include "zyt.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,6 +76,13 @@ std::string WithClose(const std::string& head, const std::vector<std::string>& c
 }
 
 }  // namespace
+
+std::string NoMessageReason(int ierr) {
+  // No reflection and no lines: the library could not work at this wavelength at all.
+  if (ierr == ZYT_ERR_NO_REFLECTION)
+    return "the wavelength is outside what the database can compute";
+  return "the library gave no reason for this failure";
+}
 
 std::vector<std::string> CloseNames(const std::string& asked, const std::vector<std::string>& names, bool drop_dash) {
   const std::string key = Key(asked, drop_dash);

@@ -48,7 +48,7 @@ void ReflexText(std::string& out, const CalcResult& res, const ReflexRow& row) {
     Row(out, "not computed", row.error);
     return;
   }
-  if (c.symmetry == 8) {
+  if (c.symmetry == kAmorphous) {
     Row(out, "-", "none: the material is amorphous");
     return;
   }
@@ -172,7 +172,7 @@ std::string ReportText(const CalcResult& res) {
   const ZytCall& c = res.call;
   const ZeroOrder z = DeriveZeroOrder(c);
   const std::string line = GetText(c.line);
-  const bool amorphous = c.symmetry == 8;
+  const bool amorphous = c.symmetry == kAmorphous;
 
   out += "Material\n";
   Row(out, "code", GetText(c.code));

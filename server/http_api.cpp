@@ -3,12 +3,11 @@
 #include <mutex>
 
 #include "calc_request.h"
-#include "derived.h"
 #include "http_input.h"
-#include "http_scan.h"
-#include "list.h"
-#include "options.h"
+#include "list_request.h"
 #include "reasons.h"
+#include "request.h"
+#include "scan_series.h"
 #include "report.h"
 #include "zyt.h"
 #include "zyt_call.h"
@@ -28,18 +27,6 @@ void Calculate(ZytCall& c) {
 ListResult List(const ListRequest& r) {
   std::lock_guard<std::mutex> hold(list_lock);
   return ListNames(r.file, r.xkey, r.fkey, r.ckey);
-}
-
-nlohmann::json ListJson(const ListRequest& q, const ListResult& r) {
-  nlohmann::json j = {{"version", ZYT_VERSION_STRING},
-                      {"file", q.file},
-                      {"ierr", r.ierr},
-                      {"names", r.names},
-                      {"messages", r.messages}};
-  // The materials' listing carries the names of their symmetry codes, so the page need not restate them.
-  if (q.file == "coord")
-    j["symmetry_names"] = SymmetryNames();
-  return j;
 }
 
 }  // namespace
@@ -92,7 +79,7 @@ ApiReply ApiList(const std::multimap<std::string, std::string>& params) {
   } catch (const BadRequest& e) {
     return BadRequestReply(e.what());
   }
-  return {200, ListJson(q, List(q))};
+  return {200, ListJson(q.file, List(q))};
 }
 
 std::vector<std::string> CheckDatabases() {
@@ -103,8 +90,8 @@ std::vector<std::string> CheckDatabases() {
     return out;
   }
   ZytCall c;
-  ApplyMaterial(MaterialOptions{}, c);
-  ApplyWave(WaveOptions{}, c);
+  ApplyMaterial(MaterialInputs{}, c);
+  ApplyWave(WaveInputs{}, c);
   Calculate(c);
   if (c.ierr != 0) {
     std::vector<std::string> out = MessageBlock(c);

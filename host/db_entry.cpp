@@ -31,12 +31,6 @@ std::string Line(const char* fmt, double a, double b, double c) {
 
 }  // namespace
 
-const char* SymmetryName(int code) {
-  static const char* const names[] = {"Cubic",   "Hexagonal/Threegonal", "Tetragonal",  "Threegonal(Rhombohedral)",
-                                      "Rhombic", "Monoclinic",           "Threeclinic", "** Amorphous **"};
-  return code >= 1 && code <= 8 ? names[code - 1] : "?";
-}
-
 std::vector<double> LatticeNumbers(const Entry& e) {
   const auto& c = e.cell;
   switch (e.symmetry) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "data_dir.h"
-#include "db_command.h"
+#include "db_import.h"
 #include "db_file.h"
 #include "test_support.h"
 #include "zyt_call.h"

@@ -5,9 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include "energy.h"
-#include "options.h"
-#include "scan.h"
+#include "request.h"
 
 namespace zytcli {
 
@@ -99,60 +97,35 @@ const json& Array(const json& v, const char* name, std::size_t max_size) {
   return v;
 }
 
-// Shortest text that reads back as the same double: the options parsers take
-// texts, and this keeps the number exact on the way through.
-std::string NumberText(double d) {
-  char buf[64];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, d);
-  return std::string(buf, ec == std::errc() ? p : buf);
-}
-
-// The options' messages name command-line flags; here they name fields.
-BadRequest FromUsage(const UsageError& e) {
-  std::string s = e.what();
-  if (s.rfind("--", 0) == 0)
-    s.erase(0, 2);
-  return BadRequest(s);
-}
-
-MaterialOptions MaterialFromJson(const json& body) {
-  MaterialOptions m;
+MaterialInputs MaterialFromJson(const json& body) {
+  MaterialInputs m;
   if (const json* v = Field(body, "code"))
     m.code = Text(*v, "code", kCodeLen);
   if (const json* v = Field(body, "hkl")) {
     for (const json& h : Array(*v, "hkl", kMaxReflections)) {
       if (h.is_string()) {
-        m.hkl.push_back(Text(h, "hkl", 64));
+        m.hkl.push_back(ParseHkl(Text(h, "hkl", 64)));
         continue;
       }
       if (!h.is_array() || (h.size() != 3 && h.size() != 4))
         Bad("hkl: each reflection is [h, k, l], [h, k, i, l] or a text \"h,k,l\"");
-      std::string s;
-      for (const json& i : h)
-        s += (s.empty() ? "" : ",") + std::to_string(Integer(i, "hkl"));
-      m.hkl.push_back(s);
+      std::vector<int> indices;
+      std::string text;
+      for (const json& i : h) {
+        indices.push_back(Integer(i, "hkl"));
+        text += (text.empty() ? "" : ",") + std::to_string(indices.back());
+      }
+      m.hkl.push_back(HklFromIndices(indices, text));
     }
   }
-  if (const json* v = Field(body, "rho")) {
+  if (const json* v = Field(body, "rho"))
     m.rho = Number(*v, "rho");
-    if (m.rho < 0)
-      Bad("rho: must be 0 or more");
-  }
   if (const json* v = Field(body, "lattice")) {
-    std::string s;
-    bool first = true;
-    for (const json& x : Array(*v, "lattice", 6)) {
-      if (!first)
-        s += ',';
-      first = false;
-      if (x.is_null())
-        continue;  // left to the databases, like an empty entry
-      const double d = Number(x, "lattice");
-      if (d < 0)
-        Bad("lattice: values must not be negative");
-      s += NumberText(d);
-    }
-    m.lattice = s;
+    const json& values = Array(*v, "lattice", 6);
+    for (std::size_t i = 0; i < values.size(); ++i)
+      // null is left to the databases, like 0
+      if (!values[i].is_null())
+        m.lattice[i] = Number(values[i], "lattice");
   }
   if (const json* v = Field(body, "symmetry"))
     m.symmetry = IntegerIn(*v, "symmetry", 0, 8);
@@ -168,23 +141,15 @@ MaterialOptions MaterialFromJson(const json& body) {
     }
   if (const json* v = Field(body, "atoms"))
     for (const json& a : Array(*v, "atoms", kMaxComp))
-      m.atoms.push_back(a.is_null() ? std::string() : std::to_string(Integer(a, "atoms")));
+      m.atoms.push_back(a.is_null() ? 0 : Integer(a, "atoms"));
   if (const json* v = Field(body, "occup"))
-    for (const json& q : Array(*v, "occup", kMaxComp)) {
-      if (q.is_null()) {
-        m.occup.emplace_back();
-        continue;
-      }
-      const double d = Number(q, "occup");
-      if (d < 0)
-        Bad("occup: values must not be negative");
-      m.occup.push_back(NumberText(d));
-    }
+    for (const json& q : Array(*v, "occup", kMaxComp))
+      m.occup.push_back(q.is_null() ? 0 : Number(q, "occup"));
   return m;
 }
 
-WaveOptions WaveFromJson(const json& body) {
-  WaveOptions w;
+WaveInputs WaveFromJson(const json& body) {
+  WaveInputs w;
   const json* line = Field(body, "line");
   const json* wave = Field(body, "wave");
   const json* energy = Field(body, "energy");
@@ -224,8 +189,8 @@ ZytCall CalcRequestFromJson(const json& body) {
   try {
     ApplyMaterial(MaterialFromJson(body), c);
     ApplyWave(WaveFromJson(body), c);
-  } catch (const UsageError& e) {
-    throw FromUsage(e);
+  } catch (const InputError& e) {
+    Bad(e.what());
   }
   if (const json* v = Field(body, "mode")) {
     const int mode = Integer(*v, "mode");
@@ -264,10 +229,11 @@ ScanRequest ScanRequestFromJson(const json& body) {
     Bad("the body must be a JSON object");
   CheckFields(body, {"from", "to", "wave_from", "wave_to", "points"});
   ScanRequest s;
+  s.points = kDefaultScanPoints;
   try {
     ApplyMaterial(MaterialFromJson(body), s.first);
-  } catch (const UsageError& e) {
-    throw FromUsage(e);
+  } catch (const InputError& e) {
+    Bad(e.what());
   }
   const json* from = Field(body, "from");
   const json* to = Field(body, "to");
@@ -284,14 +250,10 @@ ScanRequest ScanRequestFromJson(const json& body) {
     Bad(by_energy ? "from and to go together" : "wave_from and wave_to go together");
   s.lo = Number(*lo, by_energy ? "from" : "wave_from");
   s.hi = Number(*hi, by_energy ? "to" : "wave_to");
-  if (!(s.lo > 0) || !(s.hi > 0))
-    Bad("the scan range must be positive");
-  if (!ScanWavesFit(by_energy, s.lo, s.hi))
-    Bad("the scan range gives wavelengths outside the 32-bit range");
-  for (double x : {s.lo, s.hi}) {
-    const std::string why = EnergyRefusal(by_energy ? x : EnergyFromWave(x));
-    if (!why.empty())
-      Bad("scan: " + why);
+  try {
+    CheckScanRange(by_energy, s.lo, s.hi);
+  } catch (const InputError& e) {
+    Bad(e.what());
   }
   if (const json* v = Field(body, "points"))
     s.points = IntegerIn(*v, "points", 1, kMaxScanPoints);

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 namespace zytcli {
 
 struct ServeOptions {
@@ -18,7 +16,6 @@ struct ServeOptions {
   std::vector<std::string> allow_host;  // Host header names accepted besides the address
 };
 
-CLI::App* AddServeCommand(CLI::App& app, ServeOptions& o);
 // Serves until SIGINT or SIGTERM; returns the exit status.
 int RunServe(const ServeOptions& o);
 

@@ -1,12 +1,111 @@
-#include "http_scan.h"
+#include "scan_series.h"
 
 #include "derived.h"
 #include "dynamical.h"
 #include "energy.h"
 #include "report.h"
-#include "scan.h"
+#include "request.h"
+
+#include <cstdio>
+#include <limits>
 
 namespace zytcli {
+
+namespace {
+
+// The reflections of one scan point: all at once, or when one of them does
+// not exist at this wavelength, one by one so that the others still come
+// out. `base` has just computed the zero order of this point. A failure
+// other than an absent reflection sets `ierr` and `msg`.
+std::vector<std::optional<ReflexOut>> Reflections(const ZytCall& base, int& ierr, std::vector<std::string>& msg) {
+  std::vector<std::optional<ReflexOut>> out(base.hkl.size());
+  if (base.hkl.empty())
+    return out;
+  ZytCall all = base;
+  all.mode = ZYT_MODE_SAME_WAVE;
+  Invoke(all);
+  if (all.ierr == 0) {
+    for (std::size_t j = 0; j < out.size(); ++j)
+      out[j] = all.reflex[j];
+    msg = MessageBlock(all);
+    return out;
+  }
+  if (all.ierr != ZYT_ERR_NO_REFLECTION) {
+    ierr = all.ierr;
+    msg = MessageBlock(all);
+    return out;
+  }
+  for (std::size_t j = 0; j < out.size(); ++j) {
+    ZytCall one = base;
+    one.mode = ZYT_MODE_SAME_WAVE;
+    one.hkl = {base.hkl[j]};
+    Invoke(one);
+    if (one.ierr == 0) {
+      out[j] = one.reflex[0];
+    } else if (one.ierr != ZYT_ERR_NO_REFLECTION) {
+      ierr = one.ierr;
+      msg = MessageBlock(one);
+      return out;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void CheckScanRange(bool by_energy, double lo, double hi) {
+  if (!(lo > 0) || !(hi > 0))
+    throw InputError("", "the scan range must be positive");
+  // The range is monotonic, so its ends decide.
+  for (double x : {lo, hi}) {
+    const double w = by_energy ? WaveFromEnergy(x) : x;
+    if (!(w >= std::numeric_limits<float>::min() && w <= std::numeric_limits<float>::max()))
+      throw InputError("", "the scan range gives wavelengths outside the 32-bit range");
+  }
+  for (double x : {lo, hi}) {
+    const std::string why = EnergyRefusal(by_energy ? x : EnergyFromWave(x));
+    if (!why.empty())
+      throw InputError("", "scan: " + why);
+  }
+}
+
+double ScanAbscissa(double lo, double hi, int points, int i) {
+  return points == 1 ? lo : lo + (hi - lo) * i / (points - 1);
+}
+
+ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy) {
+  ScanPoint p;
+  ZytCall& c = p.call;
+  c = from;
+  c.mode = i == 0 ? ZYT_MODE_NEW : ZYT_MODE_NEW_WAVE;
+  c.wave = ToFloat(by_energy ? WaveFromEnergy(x) : x, "scan wavelength");
+  c.line.fill(' ');
+  c.msg.fill(' ');
+  // Zero order first: it always gives back the material for the next point.
+  const std::vector<Miller> hkl = c.hkl;
+  c.hkl.clear();
+  Invoke(c);
+  c.hkl = hkl;
+  char where[64];
+  std::snprintf(where, sizeof where, by_energy ? "at %g keV" : "at %g Angstrom", x);
+  p.where = where;
+  if (c.ierr != 0) {
+    p.ierr = c.ierr;
+    p.failure = MessageBlock(c);
+    return p;
+  }
+  std::vector<std::string> msg = MessageBlock(c);
+  std::vector<std::string> rmsg;
+  p.reflex = Reflections(c, p.ierr, rmsg);
+  if (p.ierr != 0) {
+    p.failure = std::move(rmsg);
+    return p;
+  }
+  for (auto* m : {&msg, &rmsg})
+    if (!m->empty())
+      p.warnings.push_back(std::move(*m));
+  return p;
+}
 
 ScanSeries ComputeScan(const ScanRequest& r) {
   ScanSeries s;

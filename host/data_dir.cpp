@@ -90,12 +90,7 @@ void ChooseDataDir(const std::string& db) {
     UseDataDir(shipped);
 }
 
-}  // namespace zytcli
-
-namespace zytcli {
-
 std::string DatabaseDir() {
-  namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec && fs::exists(exe.parent_path() / "coord.zyt", ec))

@@ -19,6 +19,9 @@ using NameSource = std::function<std::vector<std::string>(const std::string& fil
 // and any failure the library gave no message lines for.
 std::string FailureReason(const ZytCall& failed, const NameSource& names);
 
+// A plain reason for a failure that came back without message lines.
+std::string NoMessageReason(int ierr);
+
 // Up to five names close to `asked`, closest first. Case is ignored, and
 // with `drop_dash` so are dashes ("cu-ka1" and "CuKa1" find "Cu-Ka1").
 std::vector<std::string> CloseNames(const std::string& asked, const std::vector<std::string>& names, bool drop_dash);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "calc_request.h"
+#include "scan_series.h"
 #include "zyt_call.h"
 
 namespace zytcli {
@@ -32,13 +33,6 @@ ZytCall CalcRequestFromJson(const nlohmann::json& body);
 // angle "asym" in degrees. Throws BadRequest.
 HostInputs HostInputsFromJson(const nlohmann::json& body);
 
-struct ScanRequest {
-  ZytCall first;          // the material and its reflections
-  bool by_energy = true;  // from/to in keV, else wave_from/wave_to in Angstrom
-  double lo = 0, hi = 0;
-  int points = kDefaultScanPoints;
-  double asym = 0;  // degrees, for the Darwin width along the scan
-};
 // The inputs of `zyt scan`: the material fields of calc (no wavelength, no
 // mode) and from, to | wave_from, wave_to, points. Throws BadRequest.
 ScanRequest ScanRequestFromJson(const nlohmann::json& body);

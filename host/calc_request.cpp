@@ -10,10 +10,6 @@ namespace zytcli {
 
 namespace {
 
-constexpr int kModeSameWave = 5;  // same material and wavelength
-constexpr int kZeroIndices = 1;   // IERR: h, k and l all 0
-constexpr int kNoReflection = 5;  // IERR: reflection absent at this wavelength
-
 ReflexRow RowOf(const Miller& m) {
   ReflexRow r;
   r.hkl = m;
@@ -70,9 +66,9 @@ int CalcResult::Code(bool strict) const {
 }
 
 std::string ReflexReason(const ReflexRow& row) {
-  if (row.ierr == kZeroIndices)
+  if (row.ierr == ZYT_ERR_ZERO_INDICES)
     return "the zero order, not a reflection: h, k and l are all 0";
-  if (row.ierr == kNoReflection && row.lambda_over_2d && *row.lambda_over_2d > 1) {
+  if (row.ierr == ZYT_ERR_NO_REFLECTION && row.lambda_over_2d && *row.lambda_over_2d > 1) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "does not exist at this wavelength (\xCE\xBB/2d = %.6f)", *row.lambda_over_2d);
     return buf;
@@ -101,7 +97,7 @@ CalcResult ComputeRequest(const ZytCall& request, const HostInputs& host) {
     return res;
 
   ZytCall all = c;
-  all.mode = kModeSameWave;
+  all.mode = ZYT_MODE_SAME_WAVE;
   all.msg.fill(' ');
   Invoke(all);
   if (all.ierr == 0) {
@@ -119,7 +115,7 @@ CalcResult ComputeRequest(const ZytCall& request, const HostInputs& host) {
   }
   for (std::size_t j = 0; j < res.rows.size(); ++j) {
     ZytCall one = c;
-    one.mode = kModeSameWave;
+    one.mode = ZYT_MODE_SAME_WAVE;
     one.hkl = {c.hkl[j]};
     one.msg.fill(' ');
     Invoke(one);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "symmetry.h"
 #include "zyt.h"
 
 namespace zytcli {
@@ -45,9 +46,6 @@ struct Entry {
   std::vector<Component> components;
   std::vector<std::string> comments;
 };
-
-// Names of the symmetry codes 1..8 as the system shows them.
-const char* SymmetryName(int code);
 
 // The lattice-line numbers of the entry's symmetry code.
 std::vector<double> LatticeNumbers(const Entry& e);

@@ -1,20 +1,14 @@
 // What users derive from the library's outputs: refractive-index decrement,
-// critical angle, photoabsorption length, d-spacing, the symmetry names.
+// critical angle, photoabsorption length, d-spacing.
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "symmetry.h"
 #include "zyt_call.h"
 
 namespace zytcli {
-
-// The library's name of a symmetry code 1..8 ("" for anything else), and
-// all eight in code order. The program's one copy of the names; the web page
-// takes them from the listing answer of coord (tests check them against the
-// library's own messages).
-std::string SymmetryName(int code);
-std::vector<std::string> SymmetryNames();
 
 struct ZeroOrder {
   double energy = 0;                     // keV

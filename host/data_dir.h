@@ -29,10 +29,6 @@ void UseDataDir(const std::string& dir);
 // The shipped database directory, empty when it is not found.
 std::string ShippedDataDir();
 
-}  // namespace zytcli
-
-namespace zytcli {
-
 // The directory the libraries read the database files from, as a prefix the
 // file name is appended to: beside the program, else "ZYT". Empty when
 // neither holds coord.zyt.
@@ -40,11 +36,3 @@ std::string DatabaseDir();
 
 }  // namespace zytcli
 
-namespace zytcli {
-
-// The directory the libraries read the database files from, as a prefix the
-// file name is appended to: beside the program, else "ZYT". Empty when
-// neither holds coord.zyt.
-std::string DatabaseDir();
-
-}  // namespace zytcli

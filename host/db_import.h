@@ -1,7 +1,5 @@
-// zyt db: databases of the user's own.
-//   zyt db init DIR [--force]                       the shipped files copied into DIR
-//   zyt db add DIR FILE.cif [--code C] [--block B]  a CIF appended to DIR/coord.zyt
-//   zyt db show FILE.cif [--code C] [--block B]     the entry a CIF gives, not written
+// Databases of the user's own: the shipped files copied into a directory,
+// and a CIF's structure appended to its coord.zyt and computed.
 #pragma once
 #include <stdexcept>
 #include <string>
@@ -9,27 +7,10 @@
 
 #include "db_entry.h"
 
-namespace CLI {
-class App;
-}
-
 namespace zytcli {
 
-struct DbOptions {
-  std::string dir, cif, code, block;
-  bool force = false;
-  bool empty = false;
-};
-
-struct DbCommands {
-  CLI::App* db = nullptr;
-  CLI::App* init = nullptr;
-  CLI::App* add = nullptr;
-  CLI::App* show = nullptr;
-};
-
-DbCommands AddDbCommands(CLI::App& app, DbOptions& o);
-int RunDb(const DbCommands& cmds, const DbOptions& o);
+// Above this the computed density is reported as differing from the CIF's.
+constexpr double kDensityTolerance = 0.01;
 
 // The new entry did not compute; DIR/coord.zyt was put back as it was
 // unless `unrestored` says why not.
@@ -51,6 +32,9 @@ struct Added {
 // library, which is pointed at DIR first. Throws ImportError (nothing
 // written), DataDirError or ComputeError (the file restored).
 Added AddToDatabase(const std::string& dir, const std::string& cif, const std::string& code, const std::string& block);
+
+// Atoms in the entry's cell.
+int AtomCount(const Entry& e);
 
 // Copies the shipped database files into DIR; refuses to replace a file
 // there unless `force`. With `empty`, coord.zyt holds no structures, which

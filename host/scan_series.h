@@ -1,0 +1,69 @@
+// A scan: one material and its reflections over a range of energies or
+// wavelengths, point by point (request mode 0 at the first, then mode 3:
+// same material, new wavelength), and the whole series kept as columns.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "zyt_call.h"
+
+namespace zytcli {
+
+struct ScanRequest {
+  ZytCall first;          // the material and its reflections
+  bool by_energy = true;  // lo, hi in keV, else in Angstrom
+  double lo = 0, hi = 0;
+  int points = 200;
+  double asym = 0;  // degrees, for the Darwin width along the scan
+};
+
+// Refuses a range whose ends are not positive, give wavelengths outside the
+// 32-bit range or energies the hosts do not compute for. Throws InputError.
+void CheckScanRange(bool by_energy, double lo, double hi);
+
+// The abscissa of point i of n from lo to hi.
+double ScanAbscissa(double lo, double hi, int points, int i);
+
+// One point of a scan at x (keV by energy, else Angstrom): the zero order,
+// from a new material at point 0 (`from` is the first request) or else
+// continuing from the point before (`from` is its `call`), then the
+// reflections of `from`.
+struct ScanPoint {
+  ZytCall call;  // the zero order's request, reflections as asked for
+  std::vector<std::optional<ReflexOut>> reflex;
+  std::string where;  // "at 5 keV"
+  int ierr = 0;       // of a failure, with its lines in `failure`
+  std::vector<std::string> failure;
+  std::vector<std::vector<std::string>> warnings;  // non-empty message blocks
+};
+ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy);
+
+struct ScanWarning {
+  std::string where;
+  std::vector<std::string> lines;
+};
+
+struct ScanSeries {
+  int ierr = 0;                       // of the point that failed, else 0
+  std::vector<std::string> messages;  // its message lines
+  std::string failed_at;
+  ZytCall material;            // the first point: code, symmetry, reflections asked for
+  std::vector<double> energy;  // keV: as asked by energy, else from the wavelength
+  std::vector<float> wave, xr0, xi0, edge_e;
+  double asym = 0;  // degrees, of the Darwin widths
+  std::vector<std::string> edge_elem;
+  std::vector<std::vector<std::optional<ReflexOut>>> reflex;  // [point][reflection]
+  std::vector<ScanWarning> warnings;                          // each distinct warning once
+};
+
+// Runs the whole scan; the caller holds the calculation library's lock for
+// all of it, since every point after the first continues from the one
+// before (request mode 3).
+ScanSeries ComputeScan(const ScanRequest& r);
+
+nlohmann::json ScanJson(const ScanSeries& s);
+
+}  // namespace zytcli
