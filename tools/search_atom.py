@@ -174,7 +174,7 @@ class Element:
         fig = self.figures(f1, sig)
         if fig is None:
             return math.inf
-        return score_of(fig, self.t1, self.t2, self.tn, self.tf)
+        return score_of(fig, self.t1, self.t2, self.tn, self.tf, self.cap)
 
     # --- table placement -----------------------------------------------------
     def feasible(self, e, lo=E_LO):
@@ -454,16 +454,18 @@ class Element:
         return 2 * model.R0 * self.lam * d2
 
 
-def score_of(fig, t1, t2, tn, tf):
+def score_of(fig, t1, t2, tn, tf, cap):
     """The error relative to the targets: the worst of f' and the band
-    cross-section on both sets, the near-edge cross-section, the false step
-    and the step offset; a tenth of the medians breaks ties."""
+    cross-section (against its cap) on both sets, the near-edge
+    cross-section, the false step and the step offset; then what the band
+    cross-section exceeds its former target by, and a tenth of the medians."""
     vals = [fig["band"][1], fig["lines"][1], fig["band"][3], fig["lines"][3]]
     if not all(math.isfinite(v) for v in vals):
         return math.inf
-    worst = max(max(vals[:2]) / t1, max(vals[2:]) / t2, fig["near"][0] / tn,
+    worst = max(max(vals[:2]) / t1, max(vals[2:]) / cap, fig["near"][0] / tn,
                 fig["false"][0] / tf, fig["step"] / ref.NEAR_IN)
-    return worst + 0.1 * (fig["band"][0] / t1 + fig["band"][2] / t2)
+    return (worst + 0.3 * max(0.0, max(vals[2:]) / t2 - 1.0)
+            + 0.1 * (fig["band"][0] / t1 + fig["band"][2] / t2))
 
 
 def meets_targets(z, fig):
@@ -645,8 +647,8 @@ def audit(sym, choice):
             why.append("f'' <= 0 outside the band")
         e1, _, _ = el.disp(sub, waves)
         p1, _, _ = el.disp(sub, waves, perturb=PERTURB)
-        a = np.abs(el.f0 + e1 - el.r1).max()
-        b = np.abs(el.f0 + p1 - el.r1).max()
+        a = np.abs(el.f0 + e1 - el.r1)[:el.nl].max()
+        b = np.abs(el.f0 + p1 - el.r1)[:el.nl].max()
         if abs(a - b) > 0.1 * el.t1:
             why.append("fragile solve (f' max %.3f, perturbed %.3f)" % (a, b))
     if choice.get("mA") == 4:
