@@ -468,15 +468,19 @@ def score_of(fig, t1, t2, tn, tf, cap):
             + 0.1 * (fig["band"][0] / t1 + fig["band"][2] / t2))
 
 
-def meets_targets(z, fig):
-    """Every target: f' as before, the band cross-section within its cap,
-    the near-edge cross-section, the steps and no false step."""
+def missed_targets(z, fig):
+    """How many targets an entry misses: f' as before, the band
+    cross-section within its cap, the near-edge cross-section, the steps,
+    the false steps."""
     t1, _ = ref.targets(z)
     tn, tf = ref.near_targets(z)
-    return (max(fig["band"][1], fig["lines"][1]) <= t1
-            and max(fig["band"][3], fig["lines"][3]) <= ref.band_caps(z)
-            and fig["near"][0] <= tn and fig["false"][0] <= tf
-            and fig["step"] <= ref.NEAR_IN)
+    return ((max(fig["band"][1], fig["lines"][1]) > t1)
+            + (max(fig["band"][3], fig["lines"][3]) > ref.band_caps(z))
+            + (fig["near"][0] > tn) + (fig["false"][0] > tf) + (fig["step"] > ref.NEAR_IN))
+
+
+def meets_targets(z, fig):
+    return missed_targets(z, fig) == 0
 
 
 def search(z, stored=None):
@@ -688,11 +692,20 @@ def drops_band_edge(sym, choice):
 
 
 def ranking(sym, choice, score, fig):
-    """Meeting the targets first, then keeping every band edge, then the score."""
+    """The fewest targets missed first, then keeping every band edge, then
+    (of the entries that meet every target) a band cross-section within its
+    former target, then the score."""
     if fig is None:
-        return (True, True, math.inf)
-    meets = meets_targets(xraydb.atomic_number(sym), fig)
-    return (not meets, drops_band_edge(sym, choice), score)
+        return (math.inf, True, True, math.inf)
+    z = xraydb.atomic_number(sym)
+    missed = missed_targets(z, fig)
+    above = missed == 0 and max(fig["band"][3], fig["lines"][3]) > ref.targets(z)[1]
+    return (missed, drops_band_edge(sym, choice), above, score)
+
+
+# A later candidate that ranks alike replaces an earlier (the stored entry
+# first) only with a score this much better: no churn of the data for noise.
+SCORE_MARGIN = 0.02
 
 
 def best_of(args):
@@ -705,7 +718,7 @@ def best_of(args):
             continue
         sc, fig = evaluate(sym, c)
         k = ranking(sym, c, sc, fig)
-        if key is None or k[:2] < key[:2] or (k[:2] == key[:2] and k[2] < key[2] - 1e-12):
+        if key is None or k[:3] < key[:3] or (k[:3] == key[:3] and k[3] < key[3] - SCORE_MARGIN):
             best, key = (sc, c, fig), k
     return sym, best
 

@@ -52,7 +52,22 @@ CU_KA1, MO_KA1 = 1.5405974, 0.7093202
 # figures as in limits(). The check holds them to those ceilings (their
 # present figures, a little above) instead of the target; the report gives
 # the reason.
+K_BELOW_L = ("K edge in the band (17-20 keV), L edges just below it (2-2.9 keV): f' and the "
+             "cross-section (from f'', mA 5) now come from one five-point table, since a mu/rho "
+             "table (mA 4) mixes the two sides of the K edge (%s before: the cross-section off "
+             "by %s near the edge, false steps of %s); the tables that meet every edge-region and "
+             "cross-section target err in f' by %s at 4-5 keV or between the edges, against "
+             "0.07 e (40 random starts per edge subset and finer steps gave no better)")
 KNOWN_EXCEPTIONS = {
+    "Y": ({"f1": 0.115}, K_BELOW_L % ("f' 0.070 e", "up to 600 %", "up to 360 %", "0.111 e")),
+    "Zr": ({"f1": 0.135}, K_BELOW_L % ("f' 0.061 e", "up to 35 %", "up to 48 %", "0.131 e")),
+    "Nb": ({"f1": 0.104}, K_BELOW_L % ("f' 0.065 e", "up to 315 %", "up to 325 %", "0.101 e")),
+    "Mo": ({"f1": 0.101}, K_BELOW_L % ("f' 0.067 e", "up to 576 %", "up to 392 %", "0.098 e")),
+    "U": ({"f1": 0.392},
+          "the f' tables (mD 3) that carry every edge in the band (the one before left out L2 "
+          "and M2, so had no step there and erred 28 % near L2) miss the targets (f' 0.365 e at "
+          "best, or fragile solves); the oscillator-strength entry (mD 1, every edge) meets every "
+          "other target and errs 0.384 e in f', against 0.35 e"),
 }
 
 # What a user checks first: the photoabsorption length just below and just
@@ -537,18 +552,25 @@ def write_report(path, figs, prev, lab_probs, mats, before=None, spots=()):
         w("against the file before the change, measured the same way; every other")
         w("element keeps its entry and figures.")
         w("")
-        w("| El | before mD mA | before f' max | before s max % | now mD mA | now f' max | now s max % |")
-        w("|---|---|---|---|---|---|---|")
+        w("| El | before mD mA | before f' max | before s max % | before near % | before step %"
+          " | before false % | now mD mA | now f' max | now s max % | now near % | now step %"
+          " | now false % |")
+        w("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
         for name, f in figs.items():
             b = before.get(name)
             if not b or (b["modes"] == f["modes"] and b["disp_waves"] == f["disp_waves"]
                          and b["abs_waves"] == f["abs_waves"]
                          and b["band"] == f["band"] and b["lines"] == f["lines"]):
                 continue
-            w("| %s | %d %d | %.3f | %.2f | %d %d | %.3f | %.2f |" % (
+            w("| %s | %d %d | %.3f | %.2f | %s | %s | %s | %d %d | %.3f | %.2f | %.1f | %s | %.2f |" % (
                 name, b["modes"][1], b["modes"][2], max(b["band"][1], b["lines"][1]),
-                100 * max(b["band"][3], b["lines"][3]), f["modes"][1], f["modes"][2],
-                max(f["band"][1], f["lines"][1]), 100 * max(f["band"][3], f["lines"][3])))
+                100 * max(b["band"][3], b["lines"][3]),
+                "%.1f" % (100 * b["near"][0]) if "near" in b else "-",
+                step_text(b) if "steps" in b else "-",
+                "%.2f" % (100 * b["false"][0]) if "false" in b else "-",
+                f["modes"][1], f["modes"][2],
+                max(f["band"][1], f["lines"][1]), 100 * max(f["band"][3], f["lines"][3]),
+                100 * f["near"][0], step_text(f), 100 * f["false"][0]))
     w("")
     w("## Edges in the file")
     w("")
@@ -558,9 +580,12 @@ def write_report(path, figs, prev, lab_probs, mats, before=None, spots=()):
     w("and a few of the next lower ones without near-duplicates. Every entry")
     w("whose cross-section comes from f'' (mA 5) carries an edge below 8 Angstrom")
     w("(1.55 keV; from Tm on, where that lies below the M edges, M4 or N1), which")
-    w("keeps f'' and the cross-section positive there. U")
-    w("alone leaves out edges in the band (L2, M2, M5): its tables that keep them")
-    w("miss the f' target (0.365 e at best). Energies in keV.")
+    w("keeps f'' and the cross-section positive there (from Tb on, where 8")
+    w("Angstrom lies below the M3 edge). Every entry carries every edge of its")
+    w("element in the band, and every element with an edge in the band takes")
+    w("its cross-section from f'' (mA 5): a mu/rho table (mA 4) interpolates")
+    w("between its two nearest points, which straddle an edge on one side of it")
+    w("or the other whatever the points. Energies in keV.")
     w("")
     w("| El | edges |")
     w("|---|---|")
@@ -649,11 +674,12 @@ def main():
     for name, f in figs.items():
         ms = misses(name, f, ceilings=True)
         if ms:
-            t1, t2 = ref.targets(xraydb.atomic_number(name))
-            failed.append("%s: %s (f' max %.3f / %.3f e, target %.2f; sigma max %.2f / %.2f %%,"
-                          " target %.1f %%)" % (name, ", ".join(ms), f["band"][1], f["lines"][1],
-                                                t1, 100 * f["band"][3], 100 * f["lines"][3],
-                                                100 * t2))
+            lim = limits(name)
+            if name in KNOWN_EXCEPTIONS:
+                lim.update(KNOWN_EXCEPTIONS[name][0])
+            val = values(f)
+            failed.append("%s: %s (%s)" % (name, ", ".join(ms), "; ".join(
+                "%s %.4g, limit %.4g" % (LABELS[k], val[k], lim[k]) for k in LABELS)))
     failed += lab_probs
     for m in mats:
         rx, ri = m["xr0"] / m["rxr0"], m["xi0"] / m["rxi0"]
