@@ -166,6 +166,9 @@ with tempfile.TemporaryDirectory() as WORK:
         check(code == 0 and got == want, f"calc {args}: {code} {err}")
         doc, _ = calc_json(*args)
         check(doc["warnings"] == want, f"calc {args} --json: {doc['warnings']}")
+    code, _, err = zyt("scan", "--code", "Se", "--from", "12.6", "--to", "12.7", "--points", "11")
+    check(code == 0 and err.split("\n")[:2] == ["zyt: warning at 12.63 keV:", edge.format("Se K", "12.658")],
+          f"scan across the Se K edge: {code} {err}")
     for args, line in [(["--energy", "0.05"], "zyt: --energy: the energy 0.05 keV lies below 0.1 keV, beyond the atom data"),
                        (["--energy", "2000"], "zyt: --energy: the energy 2000 keV lies above 1000 keV, beyond the atom data"),
                        (["--wave", "200"], "zyt: --wave: the energy 0.0619921 keV lies below 0.1 keV, beyond the atom data")]:
