@@ -40,7 +40,9 @@ void PrintJson(const nlohmann::json& j) {
 }  // namespace
 
 int RunCalc(const ZytCall& c, const HostInputs& host, bool json, bool strict) {
-  CalcResult res = ComputeRequest(c, host);
+  CalcResult res = ComputeRequest(c, host, Names);
+  for (const auto& n : res.notes)
+    std::fprintf(stderr, "zyt: note: %s\n", n.c_str());
   if (!res.MaterialOk()) {
     res.reason = FailureReason(res.call, Names);
     if (!res.reason.empty())

@@ -40,8 +40,8 @@ int RunListLong(int xkey, int fkey, int ckey, bool json) {
     wc = std::max(wc, e.code.size());
     wf = std::max(wf, e.formula.size());
   }
-  std::printf("%-*s  %-*s  %-24s  %10s  %10s  %9s\n", static_cast<int>(wc), "code", static_cast<int>(wf), "formula",
-              "symmetry", "a/A", "c/A", "g/cm^3");
+  std::printf("%-*s  %-*s  %-24s  %10s  %10s  %9s  %s\n", static_cast<int>(wc), "code", static_cast<int>(wf),
+              "formula", "symmetry", "a/A", "c/A", "g/cm^3", "common names");
   for (const auto& e : entries) {
     if (e.ierr != 0) {
       std::printf("%-*s  %-*s  %s\n", static_cast<int>(wc), e.code.c_str(), static_cast<int>(wf), "-",
@@ -51,9 +51,13 @@ int RunListLong(int xkey, int fkey, int ckey, bool json) {
     const bool amorphous = e.symmetry == kAmorphous;
     // c only where it differs from a: the cubic cell has one constant.
     const bool show_c = !amorphous && e.c != e.a;
-    std::printf("%-*s  %-*s  %-24s  %10s  %10s  %9.6g\n", static_cast<int>(wc), e.code.c_str(), static_cast<int>(wf),
-                e.formula.c_str(), SymmetryName(e.symmetry).c_str(), amorphous ? "-" : FloatText(e.a).c_str(),
-                show_c ? FloatText(e.c).c_str() : "-", static_cast<double>(e.density));
+    std::string names;
+    for (const auto& n : e.names)
+      names += (names.empty() ? "  " : ", ") + n;
+    std::printf("%-*s  %-*s  %-24s  %10s  %10s  %9.6g%s\n", static_cast<int>(wc), e.code.c_str(),
+                static_cast<int>(wf), e.formula.c_str(), SymmetryName(e.symmetry).c_str(),
+                amorphous ? "-" : FloatText(e.a).c_str(), show_c ? FloatText(e.c).c_str() : "-",
+                static_cast<double>(e.density), names.c_str());
   }
   return 0;
 }

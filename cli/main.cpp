@@ -3,7 +3,7 @@
 //   zyt list   the names a database file holds
 //   zyt scan   an energy or wavelength scan as CSV
 //   zyt serve  the web form and its JSON API
-//   zyt db     databases of your own: init, add a CIF, show
+//   zyt db     databases of your own: init, add a CIF, show, remove
 // zyt --db DIR ... reads the database files in DIR.
 #include <CLI/CLI.hpp>
 #include <cctype>
@@ -39,8 +39,9 @@ int Usage(const std::string& command, const std::string& what) {
                  "usage: zyt [--db DIR] calc|list|scan|serve|db [options]   (zyt <command> --help for details)\n");
   else if (command == "db")
     std::fprintf(stderr,
-                 "usage: zyt db init DIR [--force] [--empty] | zyt db add DIR FILE.cif [--code NAME] [--block NAME] | "
-                 "zyt db show FILE.cif [--code NAME] [--block NAME]\n");
+                 "usage: zyt db init DIR [--force] [--empty|--only CODES|--group NAME] | "
+                 "zyt db add DIR FILE.cif [--code NAME] [--block NAME] [--b B] | "
+                 "zyt db show FILE.cif [--code NAME] [--block NAME] [--b B] | zyt db remove DIR CODE\n");
   else if (command == "list")
     std::fprintf(stderr, "usage: zyt list coord|atom|wave|group [--xkey K] [--fkey K] [--ckey K] [--long [--json]]\n");
   else

@@ -16,6 +16,7 @@
 #include "derived.h"
 #include "dynamical.h"
 #include "energy.h"
+#include "list_request.h"
 #include "messages.h"
 #include "report.h"
 #include "scan_series.h"
@@ -92,7 +93,12 @@ int RunScan(const ScanOptions& o) {
 
   // The first point before the output is touched: a scan that cannot start
   // leaves an existing file as it was.
-  std::optional<ScanPoint> pending = ComputeScanPoint(first, 0, ScanAbscissa(*lo, *hi, o.points, 0), by_energy);
+  std::string note;
+  std::optional<ScanPoint> pending = ComputeFirstPoint(
+      first, ScanAbscissa(*lo, *hi, o.points, 0), by_energy,
+      [](const std::string& file) { return ListNames(file, 0, 0, 0).names; }, note);
+  if (!note.empty())
+    std::fprintf(stderr, "zyt: note: %s\n", note.c_str());
   if (pending->ierr != 0) {
     PrintFailure(pending->ierr, pending->failure, "scan " + pending->where);
     return kExitFailure;
@@ -131,9 +137,10 @@ int RunScan(const ScanOptions& o) {
 
     const ZytCall& c = p.call;
     if (i == 0) {
-      *out << "energy_keV,wavelength_A,xr0,xi0,delta,beta,edge_keV,edge_element";
+      for (const char* name : kScanPointColumns)
+        *out << (name == kScanPointColumns[0] ? "" : ",") << name;
       for (const auto& m : c.hkl)
-        for (const char* name : {"qb", "xrh", "xrh_phase", "xid", "xid_phase", "xiq", "xiq_phase"})
+        for (const char* name : kScanReflexColumns)
           *out << ',' << Label(name, m, c.symmetry);
       *out << '\n';
     }

@@ -7,9 +7,9 @@
 # gets its own copy (zyt_data_beside).
 
 file(GLOB ZYT_DATA_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*.zyt)
-# The hosts' own table (total attenuation), which the libraries never read;
-# it goes wherever the database files go.
-set(ZYT_HOST_DATA_FILES ${CMAKE_SOURCE_DIR}/data/attenuation.json)
+# The hosts' own tables (total attenuation, common names of materials),
+# which the libraries never read; they go wherever the database files go.
+set(ZYT_HOST_DATA_FILES ${CMAKE_SOURCE_DIR}/data/attenuation.json ${CMAKE_SOURCE_DIR}/data/aliases.txt)
 set(ZYT_SHARE_DIR ${CMAKE_BINARY_DIR}/share/zyt)
 
 # Copies left in bin/ by older builds would shadow every other directory.

@@ -7,6 +7,7 @@
 #include "dynamical.h"
 #include "edges.h"
 #include "energy.h"
+#include "names.h"
 
 namespace zytcli {
 
@@ -78,13 +79,21 @@ std::string ReflexReason(const ReflexRow& row) {
   return "failed, error code " + std::to_string(row.ierr);
 }
 
-CalcResult ComputeRequest(const ZytCall& request, const HostInputs& host) {
+CalcResult ComputeRequest(const ZytCall& request, const HostInputs& host, const NameSource& names) {
   CalcResult res;
   res.host = host;
   ZytCall& c = res.call;
-  c = request;
-  c.hkl.clear();
+  ZytCall asked = request;
+  asked.hkl.clear();
+  c = asked;
   Invoke(c);
+  const std::string typed = GetText(request.code);
+  if (const auto meant = MeantCodeFor(c, typed, names)) {
+    c = asked;
+    PutText(c.code, *meant);
+    Invoke(c);
+    res.notes.push_back(NameNote(typed, *meant));
+  }
   c.hkl = request.hkl;
   c.reflex.assign(c.hkl.size(), ReflexOut{});
   for (const auto& m : c.hkl)

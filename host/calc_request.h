@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "reasons.h"
 #include "zyt_call.h"
 
 namespace zytcli {
@@ -33,6 +34,7 @@ struct CalcResult {
   double energy = 0;                  // keV: as asked, else from the wavelength
   std::vector<std::string> messages;  // the library's warning (or failure) lines
   std::vector<std::string> warnings;  // the host's own warning lines
+  std::vector<std::string> notes;     // how the request was read: "kapton → Kapton"
   std::string reason;                 // plain reason of a failed material
 
   bool MaterialOk() const { return call.ierr == 0; }
@@ -48,9 +50,12 @@ struct CalcResult {
 
 // Runs the request: the material and zero order with the request's mode,
 // then its reflections with the material kept (mode 5), one by one when one
-// of them fails. Several library calls: a caller that shares the library
-// with other threads holds its lock for the whole of this.
-CalcResult ComputeRequest(const ZytCall& request, const HostInputs& host);
+// of them fails. A code the library does not know is looked up in `names`
+// (codes of coord and atom, and the alias table; see names.h) and, when it
+// means one code, computed as that with a note. Several library calls: a
+// caller that shares the library with other threads holds its lock for the
+// whole of this (`names` may take the lister's lock inside it).
+CalcResult ComputeRequest(const ZytCall& request, const HostInputs& host, const NameSource& names = {});
 
 // The plain reason of one reflection that the library refused.
 std::string ReflexReason(const ReflexRow& row);

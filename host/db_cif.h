@@ -10,7 +10,9 @@ namespace zytcli {
 // and builds the entry named `code` (the block name when empty): the cell
 // and space group, every site expanded over the symmetry operations to the
 // full cell, the sites grouped into components by element, displacement and
-// occupancy. Throws ImportError, its message naming the file.
-Entry ReadCifEntry(const std::string& path, const std::string& block, const std::string& code);
+// occupancy. A site without U_iso, B_iso or U_ij gets B = `missing_b`.
+// Throws ImportError, its message naming the file.
+Entry ReadCifEntry(const std::string& path, const std::string& block, const std::string& code,
+                   double missing_b = 0);
 
 }  // namespace zytcli

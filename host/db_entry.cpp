@@ -1,5 +1,6 @@
 #include "db_entry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -61,21 +62,74 @@ void CheckLayout(const Entry& e) {
   const int n = static_cast<int>(e.components.size());
   if (n > kMaxComponents)
     throw ImportError(std::to_string(n) +
-                      " components (atoms of one element, displacement and occupancy); an "
-                      "entry holds at most " +
+                      " components (atoms of one element, displacement and occupancy, at most " +
+                      std::to_string(kMaxPositions) + " positions each); an entry holds at most " +
                       std::to_string(kMaxComponents));
   for (int i = 0; i < n; ++i) {
     const Component& c = e.components[static_cast<std::size_t>(i)];
     const int m = static_cast<int>(c.positions.size());
-    if (m > kMaxPositions) {
-      std::string sites;
-      for (const auto& s : c.sites)
-        sites += (sites.empty() ? "" : ", ") + s;
-      throw ImportError("component " + std::to_string(i + 1) + " (" + c.element + ", sites " + sites + ") has " +
-                        std::to_string(m) + " positions in the cell; a component holds at most " +
+    if (m > kMaxPositions)
+      throw ImportError("component " + std::to_string(i + 1) + " (" + c.element + ", sites " + SiteList(c.sites) +
+                        ") has " + std::to_string(m) + " positions in the cell; a component holds at most " +
                         std::to_string(kMaxPositions));
+  }
+}
+
+void SplitComponents(Entry& e) {
+  std::vector<Component> out;
+  for (Component& c : e.components) {
+    const std::size_t n = c.positions.size();
+    const std::size_t max = static_cast<std::size_t>(kMaxPositions);
+    if (n <= max) {
+      out.push_back(std::move(c));
+      continue;
+    }
+    // As many parts as needed, of as equal a size as the count allows.
+    const std::size_t parts = (n + max - 1) / max;
+    const std::size_t size = (n + parts - 1) / parts;
+    for (std::size_t from = 0; from < n; from += size) {
+      Component part = c;
+      part.positions.assign(c.positions.begin() + static_cast<std::ptrdiff_t>(from),
+                            c.positions.begin() + static_cast<std::ptrdiff_t>(std::min(n, from + size)));
+      out.push_back(std::move(part));
     }
   }
+  e.components = std::move(out);
+}
+
+std::string SiteList(const std::vector<std::string>& sites) {
+  std::string out;
+  for (const auto& s : sites)
+    out += (out.empty() ? "" : ", ") + s;
+  return out;
+}
+
+std::vector<std::string> Wrapped(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos)
+      end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty())
+      continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    // A word wider than a line is cut.
+    while (word.size() > width) {
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty())
+    lines.push_back(line);
+  return lines;
 }
 
 double CellDensity(const Entry& e, const std::vector<double>& weights) {
@@ -102,16 +156,10 @@ std::string RenderEntry(const Entry& e) {
     lattice += (lattice.empty() ? "" : " ") + Num(v);
   out += lattice + "\n";
   for (const Component& c : e.components) {
-    // Mode 1: B given, valid at the entry's temperature; without it the
-    // element's own model of atom.zyt applies.
-    if (c.b) {
-      std::snprintf(buf, sizeof buf, "%-4s", c.element.c_str());
-      std::snprintf(buf + std::strlen(buf), sizeof buf - std::strlen(buf), " 1 %s %g\n", Num(*c.b).c_str(),
-                    e.temperature);
-      out += buf;
-    } else {
-      out += c.element + "\n";
-    }
+    // Mode 1 with T0 = 0: B holds as given at whatever sample temperature
+    // the library has taken, so the entry computes in every process.
+    std::snprintf(buf, sizeof buf, "%-4s 1 %s 0\n", c.element.c_str(), Num(c.b).c_str());
+    out += buf;
     std::snprintf(buf, sizeof buf, "%3d%12.5f\n", static_cast<int>(c.positions.size()), c.occupancy);
     out += buf;
     for (const Fract& p : c.positions)

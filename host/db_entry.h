@@ -22,15 +22,13 @@ constexpr int kMaxComponents = ZYT_MAX_COMP;
 constexpr int kMaxCodeLen = ZYT_CODE_LEN;
 constexpr int kMaxPositions = 20;
 constexpr int kMaxEntries = 200;
-// Sample temperature the libraries take when none is given, K.
-constexpr double kRoomTemperature = 293.0;
 
 using Fract = std::array<double, 3>;
 
 // Atoms of one element with one displacement and one occupancy.
 struct Component {
   std::string element;
-  std::optional<double> b;  // Debye-Waller B, square Angstrom, at the entry's temperature
+  double b = 0;  // Debye-Waller B, square Angstrom, valid at any sample temperature
   double occupancy = 1.0;
   std::vector<Fract> positions;
   std::vector<std::string> sites;  // CIF labels, for messages
@@ -42,9 +40,14 @@ struct Entry {
   std::array<double, 6> cell{};  // a, b, c, alpha, beta, gamma
   double density = 0;            // the first data line's density
   std::optional<double> cif_density;
-  double temperature = kRoomTemperature;
+  std::optional<double> temperature;  // of the measurement, K, for the record only
   std::vector<Component> components;
   std::vector<std::string> comments;
+  // What the import chose for the user, said in the output and kept in the
+  // entry's comments.
+  std::vector<std::string> notes;
+  // What the CIF held that the entry leaves out, said when it fails.
+  std::vector<std::string> ignored;
 };
 
 // The lattice-line numbers of the entry's symmetry code.
@@ -53,6 +56,16 @@ std::vector<double> LatticeNumbers(const Entry& e);
 // Refuses a code or an entry that the layout cannot hold.
 void CheckCode(const std::string& code);
 void CheckLayout(const Entry& e);
+
+// Cuts every component of more than kMaxPositions positions into nearly
+// equal parts of the same element: the structure sums stay the same.
+void SplitComponents(Entry& e);
+
+// "A, B, C": the labels of the CIF sites of the entry's components, each once.
+std::string SiteList(const std::vector<std::string>& sites);
+
+// `text` cut at blanks into lines of at most `width` characters.
+std::vector<std::string> Wrapped(const std::string& text, std::size_t width);
 
 // Density of the cell from standard atomic weights, g/cm^3.
 double CellDensity(const Entry& e, const std::vector<double>& weights);

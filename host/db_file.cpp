@@ -59,26 +59,81 @@ std::vector<std::string> EntryNames(const std::string& text, int width) {
   return names;
 }
 
-void CheckRoom(const std::string& dir, const std::string& coord_text, const Entry& e) {
+void CheckRoom(const std::string& dir, const std::string& coord_text, const Entry& e, const std::string& source) {
   const std::string coord = DbFilePath(dir, "coord.zyt");
   const std::vector<std::string> codes = EntryNames(coord_text, kCodeWidth);
   const std::string code = Padded(e.code, kCodeWidth);
   for (const auto& c : codes)
     if (c == code)
-      throw ImportError("code '" + e.code + "' is already in " + coord);
+      throw ImportError(source + ": code '" + e.code + "' is already in " + coord +
+                        "; --code gives the entry another name");
   if (codes.size() >= static_cast<std::size_t>(kMaxEntries))
     throw ImportError(coord + " is full: the structure index takes at most " + std::to_string(kMaxEntries) +
-                      " entries (zyt db init --empty makes a database with room for your own)");
+                      " entries (zyt db remove takes one out; zyt db init --only or --group starts from a part "
+                      "of the shipped file)");
   const std::string atom = DbFilePath(dir, "atom.zyt");
   const std::vector<std::string> elements = EntryNames(ReadWholeFile(atom), kElemWidth);
   for (const Component& c : e.components) {
     if (std::find(elements.begin(), elements.end(), Padded(c.element, kElemWidth)) != elements.end())
       continue;
-    std::string sites;
-    for (const auto& s : c.sites)
-      sites += (sites.empty() ? "" : ", ") + s;
-    throw ImportError("element " + c.element + " (sites " + sites + ") is not in " + atom);
+    throw ImportError(source + ": element " + c.element + " (sites " + SiteList(c.sites) + ") is not in " + atom);
   }
+}
+
+std::string Trimmed(const std::string& name) {
+  const std::size_t end = name.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+}
+
+DbText SplitEntries(const std::string& text, int width) {
+  DbText t;
+  std::string* into = &t.head;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(at, end - at);
+    at = end;
+    if (line[0] == '#') {
+      std::string name = line.substr(1, static_cast<std::size_t>(width));
+      while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+        name.pop_back();
+      t.entries.push_back({Padded(name, width), {}});
+      into = &t.entries.back().text;
+    }
+    *into += line;
+  }
+  return t;
+}
+
+std::string JoinEntries(const DbText& t) {
+  std::string out = t.head;
+  for (const auto& e : t.entries)
+    out = WithEntry(out, e.text);
+  return out;
+}
+
+std::string GroupsWithout(const std::string& group_text, const std::vector<std::string>& gone) {
+  DbText t = SplitEntries(group_text, kGroupNameLen);
+  DbText kept{t.head, {}};
+  for (auto& g : t.entries) {
+    std::istringstream in(g.text);
+    std::string line, text;
+    bool members = false;
+    while (std::getline(in, line)) {
+      std::string name = line;
+      if (!name.empty() && name.back() == '\r')
+        name.pop_back();
+      const bool member = !name.empty() && name[0] != '#' && name[0] != ';';
+      if (member && std::find(gone.begin(), gone.end(), Trimmed(name)) != gone.end())
+        continue;
+      members = members || member;
+      text += line + "\n";
+    }
+    if (members)
+      kept.entries.push_back({g.name, text});
+  }
+  return JoinEntries(kept);
 }
 
 std::string WithEntry(const std::string& text, const std::string& entry) {

@@ -16,7 +16,10 @@ bool IsForbidden(const ReflexOut& r, float xr0) {
 float PhaseOverPi(float p) {
   if (!std::isfinite(p))
     return p;
-  if (p <= -1 || p > 1)
+  // A phase of pi whose structure sum has an imaginary part of rounding
+  // size comes out a few float steps above -1 (sapphire 1 1 -2 0): it is
+  // pi, and printed with five decimals it would read -1.00000.
+  if (p < -1 + kPhaseSnap || p > 1)
     p = 1;
   return p == 0 ? 0.0f : p;
 }

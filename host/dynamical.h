@@ -15,7 +15,9 @@ constexpr double kForbiddenRatio = 1e-6;
 bool IsForbidden(const ReflexOut& r, float xr0);
 
 // A phase/pi of the library brought into (-1, 1]: pi is 1, never -1, and
-// zero is never -0.
+// zero is never -0. Within kPhaseSnap of -1 is pi too: closer than float
+// sums of the structure factor resolve, and what would print as -1.00000.
+inline constexpr float kPhaseSnap = 5e-6f;
 float PhaseOverPi(float p);
 
 struct Polarisation {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <numeric>
 
+#include "names.h"
 #include "report.h"
 #include "symmetry.h"
 #include "zyt.h"
@@ -94,6 +95,7 @@ std::vector<CoordEntry> DescribeCoord(const std::vector<std::string>& codes) {
   for (const auto& code : codes) {
     CoordEntry e;
     e.code = code;
+    e.names = NamesOf(code, Aliases());
     ZytCall c;
     PutText(c.code, code);
     c.wave = kDescribeWave;
@@ -121,9 +123,11 @@ nlohmann::json CoordListJson(const std::vector<CoordEntry>& entries) {
                  {"formula", ok ? nlohmann::json(e.formula) : nlohmann::json(nullptr)},
                  {"symmetry", ok ? nlohmann::json(e.symmetry) : nlohmann::json(nullptr)},
                  {"symmetry_name", ok ? nlohmann::json(SymmetryName(e.symmetry)) : nlohmann::json(nullptr)},
+                 {"crystal_system", ok ? nlohmann::json(CrystalSystem(e.symmetry)) : nlohmann::json(nullptr)},
                  {"a", ok && !amorphous ? FloatJson(e.a) : nlohmann::json(nullptr)},
                  {"c", ok && !amorphous ? FloatJson(e.c) : nlohmann::json(nullptr)},
-                 {"density", ok ? FloatJson(e.density) : nlohmann::json(nullptr)}});
+                 {"density", ok ? FloatJson(e.density) : nlohmann::json(nullptr)},
+                 {"names", e.names}});
   }
   return j;
 }
@@ -135,8 +139,10 @@ nlohmann::json ListJson(const std::string& file, const ListResult& r) {
                       {"names", r.names},
                       {"messages", r.messages}};
   // The materials' listing carries the names of their symmetry codes, so the page need not restate them.
-  if (file == "coord")
+  if (file == "coord") {
     j["symmetry_names"] = SymmetryNames();
+    j["crystal_systems"] = CrystalSystems();
+  }
   return j;
 }
 

@@ -27,9 +27,11 @@ struct CoordEntry {
   std::string formula;  // reduced, e.g. "GaAs", "Al2O3"
   int symmetry = 0;
   float a = 0, c = 0, density = 0;
+  std::vector<std::string> names;  // common names of the alias table
 };
 std::vector<CoordEntry> DescribeCoord(const std::vector<std::string>& codes);
-// The entries as a JSON array: code, ierr, formula, symmetry, symmetry_name, a, c, density.
+// The entries as a JSON array: code, ierr, formula, symmetry, symmetry_name,
+// crystal_system, a, c, density, names.
 nlohmann::json CoordListJson(const std::vector<CoordEntry>& entries);
 
 }  // namespace zytcli

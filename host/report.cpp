@@ -8,6 +8,7 @@
 
 #include "derived.h"
 #include "dynamical.h"
+#include "symmetry.h"
 #include "zyt.h"
 
 namespace zytcli {
@@ -179,6 +180,8 @@ std::string ReportText(const CalcResult& res) {
   Row(out, "symmetry",
       SymmetryName(c.symmetry).empty() ? std::to_string(c.symmetry)
                                        : SymmetryName(c.symmetry) + " (" + std::to_string(c.symmetry) + ")");
+  if (!CrystalSystem(c.symmetry).empty())
+    Row(out, "crystal system", CrystalSystem(c.symmetry));
   std::string comp;
   for (int i = 0; i < c.ncomp && i < kMaxComp; ++i) {
     if (!comp.empty())
@@ -202,7 +205,8 @@ std::string ReportText(const CalcResult& res) {
   // An energy the user gave is echoed as given, not as the float it became.
   Row(out, "energy", res.host.energy ? Fmt("%.15g keV", *res.host.energy) : Fmt("%.6g keV", res.energy));
   if (c.edge_e > 0)
-    Row(out, "nearest edge", Fmt("%.6g keV", c.edge_e) + " (" + GetText(c.edge_elem) + ")");
+    // With the digits of the atom table: the shortest text of its float.
+    Row(out, "nearest edge", FloatText(c.edge_e) + " keV (" + GetText(c.edge_elem) + ")");
 
   out += "Zero order\n";
   Row(out, "xr0", Sci(c.xr0));
@@ -236,6 +240,7 @@ nlohmann::json ReportJson(const CalcResult& res) {
       {"code", GetText(c.code)},
       {"symmetry", c.symmetry},
       {"symmetry_name", SymmetryName(c.symmetry)},
+      {"crystal_system", CrystalSystem(c.symmetry)},
       {"components", comps},
       {"lattice", lattice},
       {"density", FloatJson(c.rho)},
@@ -260,6 +265,7 @@ nlohmann::json ReportJson(const CalcResult& res) {
   j["reflections"] = refl;
   j["messages"] = res.messages;
   j["warnings"] = res.warnings;
+  j["notes"] = res.notes;
   return j;
 }
 
@@ -268,6 +274,7 @@ nlohmann::json ResultJson(const CalcResult& res, bool strict) {
     nlohmann::json j = {{"version", ZYT_VERSION_STRING}, {"ierr", res.call.ierr}, {"messages", res.messages}};
     if (!res.reason.empty())
       j["reason"] = res.reason;
+    j["notes"] = res.notes;
     return j;
   }
   nlohmann::json j = ReportJson(res);

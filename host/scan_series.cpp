@@ -5,10 +5,13 @@
 #include "dynamical.h"
 #include "edges.h"
 #include "energy.h"
+#include "names.h"
 #include "report.h"
 #include "request.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace zytcli {
@@ -72,7 +75,13 @@ void CheckScanRange(bool by_energy, double lo, double hi) {
 }
 
 double ScanAbscissa(double lo, double hi, int points, int i) {
-  return points == 1 ? lo : lo + (hi - lo) * i / (points - 1);
+  const double x = points == 1 ? lo : lo + (hi - lo) * i / (points - 1);
+  // 8 to 10 keV in 101 points is 9.12, not the 9.120000000000001 of the
+  // arithmetic: a value within rounding of a 12-digit decimal is that decimal.
+  char text[32];
+  std::snprintf(text, sizeof text, "%.12g", x);
+  const double d = std::strtod(text, nullptr);
+  return std::fabs(d - x) <= 1e-12 * std::fabs(x) ? d : x;
 }
 
 ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy) {
@@ -112,7 +121,18 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
   return p;
 }
 
-ScanSeries ComputeScan(const ScanRequest& r) {
+ScanPoint ComputeFirstPoint(ZytCall& first, double x, bool by_energy, const NameSource& names, std::string& note) {
+  ScanPoint p = ComputeScanPoint(first, 0, x, by_energy);
+  const std::string typed = GetText(first.code);
+  if (const auto meant = p.ierr != 0 ? MeantCodeFor(p.call, typed, names) : std::nullopt) {
+    PutText(first.code, *meant);
+    p = ComputeScanPoint(first, 0, x, by_energy);
+    note = NameNote(typed, *meant);
+  }
+  return p;
+}
+
+ScanSeries ComputeScan(const ScanRequest& r, const NameSource& names) {
   ScanSeries s;
   s.material = r.first;
   s.asym = r.asym;
@@ -124,10 +144,14 @@ ScanSeries ComputeScan(const ScanRequest& r) {
   s.edge_e.reserve(n);
   s.edge_elem.reserve(n);
   s.reflex.reserve(n);
-  ZytCall prev;
+  ZytCall prev, first = r.first;
   for (int i = 0; i < r.points; ++i) {
     const double x = ScanAbscissa(r.lo, r.hi, r.points, i);
-    ScanPoint p = ComputeScanPoint(i == 0 ? r.first : prev, i, x, r.by_energy);
+    std::string note;
+    ScanPoint p = i == 0 ? ComputeFirstPoint(first, x, r.by_energy, names, note)
+                         : ComputeScanPoint(prev, i, x, r.by_energy);
+    if (!note.empty())
+      s.notes.push_back(note);
     if (p.ierr != 0) {
       s.ierr = p.ierr;
       s.messages = std::move(p.failure);
@@ -181,7 +205,7 @@ nlohmann::json ScanJson(const ScanSeries& s) {
   json refl = json::array();
   for (std::size_t j = 0; j < m.hkl.size(); ++j) {
     json cols = {{"hkl", {m.hkl[j].h, m.hkl[j].k, m.hkl[j].l}}};
-    const char* names[] = {"bragg_angle", "xrh_mod", "xrh_phase", "xid_mod", "xid_phase", "xiq_mod", "xiq_phase"};
+    const auto& names = kScanReflexColumns;
     for (const char* name : names)
       cols[name] = json::array();
     cols["darwin_width_sigma_urad"] = json::array();
@@ -221,7 +245,8 @@ nlohmann::json ScanJson(const ScanSeries& s) {
           {"edge_energy", edge},
           {"edge_element", s.edge_elem},
           {"reflections", refl},
-          {"warnings", warnings}};
+          {"warnings", warnings},
+          {"notes", s.notes}};
 }
 
 }  // namespace zytcli

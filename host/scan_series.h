@@ -8,9 +8,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "reasons.h"
 #include "zyt_call.h"
 
 namespace zytcli {
+
+// The names of a scan's columns, one set for the CSV of `zyt scan`, the JSON
+// of the server and the attributes of Python: per point, then per
+// reflection (in CSV with the reflection's indices: xrh_mod_4_0_0).
+inline constexpr const char* kScanPointColumns[] = {"energy", "wavelength", "xr0",         "xi0",
+                                                    "delta",  "beta",       "edge_energy", "edge_element"};
+inline constexpr const char* kScanReflexColumns[] = {"bragg_angle", "xrh_mod", "xrh_phase", "xid_mod",
+                                                     "xid_phase",   "xiq_mod", "xiq_phase"};
 
 struct ScanRequest {
   ZytCall first;          // the material and its reflections
@@ -24,7 +33,8 @@ struct ScanRequest {
 // 32-bit range or energies the hosts do not compute for. Throws InputError.
 void CheckScanRange(bool by_energy, double lo, double hi);
 
-// The abscissa of point i of n from lo to hi.
+// The abscissa of point i of n from lo to hi, without the noise of the
+// arithmetic in its last digits.
 double ScanAbscissa(double lo, double hi, int points, int i);
 
 // One point of a scan at x (keV by energy, else Angstrom): the zero order,
@@ -40,6 +50,10 @@ struct ScanPoint {
   std::vector<std::vector<std::string>> warnings;  // non-empty message blocks
 };
 ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy);
+// Point 0 from the request `first`. A code the library does not know is
+// taken for the one code it means (names.h): `first` then holds that code
+// and `note` says so ("kapton → Kapton").
+ScanPoint ComputeFirstPoint(ZytCall& first, double x, bool by_energy, const NameSource& names, std::string& note);
 
 struct ScanWarning {
   std::string where;
@@ -57,12 +71,13 @@ struct ScanSeries {
   std::vector<std::string> edge_elem;
   std::vector<std::vector<std::optional<ReflexOut>>> reflex;  // [point][reflection]
   std::vector<ScanWarning> warnings;                          // each distinct warning once
+  std::vector<std::string> notes;                             // how the request was read
 };
 
 // Runs the whole scan; the caller holds the calculation library's lock for
 // all of it, since every point after the first continues from the one
 // before (request mode 3).
-ScanSeries ComputeScan(const ScanRequest& r);
+ScanSeries ComputeScan(const ScanRequest& r, const NameSource& names = {});
 
 nlohmann::json ScanJson(const ScanSeries& s);
 

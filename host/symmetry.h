@@ -12,6 +12,14 @@ namespace zytcli {
 std::string SymmetryName(int code);
 std::vector<std::string> SymmetryNames();
 
+// The crystal system of a symmetry code as textbooks name it, for beside
+// the library's own name: "orthorhombic" for "Rhombic". Code 2 covers the
+// hexagonal family, trigonal crystals on hexagonal axes too (sapphire,
+// quartz); code 4 the trigonal ones on rhombohedral axes. "" for anything
+// but 1..8.
+std::string CrystalSystem(int code);
+std::vector<std::string> CrystalSystems();
+
 // The code of amorphous materials, which have no lattice and no reflections.
 constexpr int kAmorphous = 8;
 

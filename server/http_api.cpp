@@ -29,6 +29,10 @@ ListResult List(const ListRequest& r) {
   return ListNames(r.file, r.xkey, r.fkey, r.ckey);
 }
 
+// The names a request's unknown code is matched against, taken while the
+// calculation lock may be held (never the other way round).
+std::vector<std::string> Names(const std::string& file) { return List({file, 0, 0, 0}).names; }
+
 }  // namespace
 
 ApiReply BadRequestReply(const std::string& what) { return {400, {{"error", what}}}; }
@@ -47,10 +51,10 @@ ApiReply ApiCalc(const std::string& body) {
   {
     // The material and its reflections are several library calls.
     std::lock_guard<std::mutex> hold(calc_lock);
-    res = ComputeRequest(c, host);
+    res = ComputeRequest(c, host, Names);
   }
   if (!res.MaterialOk())
-    res.reason = FailureReason(res.call, [](const std::string& file) { return List({file, 0, 0, 0}).names; });
+    res.reason = FailureReason(res.call, Names);
   // A failure of the request itself is an answer too: its code and lines.
   return {200, ResultJson(res)};
 }
@@ -65,7 +69,7 @@ ApiReply ApiScan(const std::string& body) {
   ScanSeries s;
   {
     std::lock_guard<std::mutex> hold(calc_lock);
-    s = ComputeScan(r);
+    s = ComputeScan(r, Names);
   }
   nlohmann::json answer = ScanJson(s);
   answer["version"] = ZYT_VERSION_STRING;

@@ -17,7 +17,15 @@ FileIdentity Identify(const std::string& path) {
           static_cast<unsigned long long>(st.st_ino),
           static_cast<unsigned long long>(st.st_size),
           static_cast<long long>(st.st_mtim.tv_sec),
-          static_cast<long long>(st.st_mtim.tv_nsec)};
+          static_cast<long long>(st.st_mtim.tv_nsec),
+          static_cast<long long>(st.st_ctim.tv_sec),
+          static_cast<long long>(st.st_ctim.tv_nsec)};
+}
+
+bool SameStartFile(const FileIdentity& start, const FileIdentity& now) {
+  FileIdentity a = start, b = now;
+  a.ctime_s = a.ctime_ns = b.ctime_s = b.ctime_ns = 0;
+  return a == b;
 }
 
 }  // namespace
@@ -25,14 +33,21 @@ FileIdentity Identify(const std::string& path) {
 DatabaseIdentity TakeDatabaseIdentity(const std::string& dir) {
   DatabaseIdentity id;
   id.dir = dir;
-  for (std::size_t i = 0; i < id.files.size(); ++i)
-    id.files[i] = Identify(dir + kFiles[i]);
+  id.files = TakeDatabaseSnapshot(id);
   return id;
 }
 
-bool DatabasesUnchanged(const DatabaseIdentity& id) {
-  for (std::size_t i = 0; i < id.files.size(); ++i)
-    if (!(Identify(id.dir + kFiles[i]) == id.files[i]))
+DatabaseSnapshot TakeDatabaseSnapshot(const DatabaseIdentity& id) {
+  DatabaseSnapshot now;
+  for (std::size_t i = 0; i < now.size(); ++i)
+    now[i] = Identify(id.dir + kFiles[i]);
+  return now;
+}
+
+bool DatabasesUnchanged(const DatabaseIdentity& id, DatabaseSnapshot& now) {
+  now = TakeDatabaseSnapshot(id);
+  for (std::size_t i = 0; i < now.size(); ++i)
+    if (!SameStartFile(id.files[i], now[i]))
       return false;
   return true;
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <set>
+#include <vector>
 
 #include "request.h"
 
@@ -173,9 +175,29 @@ WaveInputs WaveFromJson(const json& body) {
 }  // namespace
 
 json ParseBody(const std::string& body) {
-  json j = json::parse(body, nullptr, false);
+  // The parser takes a NUL byte for the end of the input: what follows it
+  // would go unread. JSON has no place for one outside an escape.
+  if (body.find('\0') != std::string::npos)
+    Bad("the body is not valid JSON");
+  // A key given twice would be taken from its last occurrence without a
+  // word; the keys seen so far, one set per object being read.
+  std::vector<std::set<std::string>> keys;
+  std::string twice;
+  const json::parser_callback_t noteKeys = [&](int, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::object_start)
+      keys.emplace_back();
+    else if (event == json::parse_event_t::object_end && !keys.empty())
+      keys.pop_back();
+    else if (event == json::parse_event_t::key && !keys.empty() && !keys.back().insert(parsed.get<std::string>()).second &&
+             twice.empty())
+      twice = parsed.get<std::string>();
+    return true;
+  };
+  json j = json::parse(body, noteKeys, false);
   if (j.is_discarded())
     Bad("the body is not valid JSON");
+  if (!twice.empty())
+    Bad("field '" + Echo(twice) + "' given more than once");
   if (!j.is_object())
     Bad("the body must be a JSON object");
   return j;

@@ -48,6 +48,29 @@ constexpr int kMaxDefaultWorkers = 16;
 // A worker that misses its deadline answers and ends by itself; past this
 // margin the supervisor kills it.
 constexpr double kKillMargin = 2.0;
+// A worker whose main loop has not ticked for this long (it ticks every
+// 50 ms) is stopped or starved: its connections would hang unnoticed.
+constexpr std::int64_t kHeartbeatLimitNs = 3'000'000'000;
+
+// A new private directory in the temporary directory, with the
+// supervisor's own directory in it; empty when it cannot be made.
+fs::path MakePrivateRoot(std::string& why) {
+  std::error_code ec;
+  const fs::path tmp = fs::temp_directory_path(ec);
+  const fs::path parent = ec ? fs::path("/tmp") : tmp;
+  std::string pattern = parent / "zyt-serve-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    why = "cannot make a private working directory in " + parent.string() + ": " + std::strerror(errno);
+    return {};
+  }
+  const fs::path root = pattern;
+  if (!fs::create_directory(root / "supervisor", ec)) {
+    why = "cannot make a private working directory in " + root.string();
+    fs::remove_all(root, ec);
+    return {};
+  }
+  return root;
+}
 
 struct Listener {
   int fd = -1;
@@ -141,22 +164,32 @@ class Supervisor {
     return true;
   }
 
-  // Until SIGTERM or SIGINT.
-  void Run(const sigset_t& signals) {
+  // Until SIGTERM, SIGINT, SIGHUP or SIGQUIT (true), or until no worker can
+  // be started any more (false).
+  bool Run(const sigset_t& signals) {
     const timespec tick{0, 50'000'000};
     for (;;) {
       const int sig = sigtimedwait(&signals, nullptr, &tick);
-      if (sig == SIGTERM || sig == SIGINT)
-        return;
+      if (sig == SIGTERM || sig == SIGINT || sig == SIGHUP || sig == SIGQUIT)
+        return true;
       Reap(false);
       const std::int64_t now = SteadyNs();
       for (std::size_t i = 0; i < workers_.size(); ++i) {
         WorkerProcess& w = workers_[i];
         if (w.pid == 0 && now >= w.restart_at_ns)
           Start(i);
+        if (lost_)
+          return false;
+        if (w.pid == 0)
+          continue;
         const std::int64_t busy = slots_[i].busy_since_ns;
-        if (w.pid != 0 && busy != 0 && now - busy > static_cast<std::int64_t>((options_.deadline + kKillMargin) * 1e9))
+        if (busy != 0 && now - busy > static_cast<std::int64_t>((options_.deadline + kKillMargin) * 1e9)) {
           kill(w.pid, SIGKILL);
+        } else if (now - std::max(slots_[i].heartbeat_ns.load(), w.started_ns) > kHeartbeatLimitNs) {
+          std::fprintf(stderr, "zyt serve: worker %zu does not answer its heartbeat; replacing it\n", i);
+          kill(w.pid, SIGKILL);
+          w.started_ns = now;  // one report, until it is reaped
+        }
       }
     }
   }
@@ -191,13 +224,32 @@ class Supervisor {
     WorkerProcess& w = workers_[i];
     std::error_code ec;
     w.dir = root_ / ("worker" + std::to_string(i) + "-" + std::to_string(++w.generation));
-    if (!fs::create_directory(w.dir, ec)) {
+    if (!fs::create_directory(w.dir, ec) && !fs::is_directory(root_)) {
+      // A cleaner of temporary files took the private directory: a new one.
+      std::string why;
+      const fs::path fresh = MakePrivateRoot(why);
+      if (fresh.empty()) {
+        std::fprintf(stderr, "zyt serve: the private directory %s is gone and %s\n", root_.c_str(), why.c_str());
+        lost_ = true;
+        return false;
+      }
+      std::fprintf(stderr, "zyt serve: the private directory %s is gone; the workers now work in %s\n",
+                   root_.c_str(), fresh.c_str());
+      root_ = fresh;
+      if (chdir((root_ / "supervisor").c_str()) != 0) {
+        lost_ = true;
+        return false;
+      }
+      w.dir = root_ / ("worker" + std::to_string(i) + "-" + std::to_string(w.generation));
+    }
+    if (!fs::is_directory(w.dir) && !fs::create_directory(w.dir, ec)) {
       std::fprintf(stderr, "zyt serve: cannot make a working directory for a worker in %s: %s\n", root_.c_str(),
                    ec.message().c_str());
       w.restart_at_ns = SteadyNs() + 1'000'000'000;
       return false;
     }
     slots_[i].busy_since_ns = 0;
+    slots_[i].heartbeat_ns = 0;
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
@@ -252,6 +304,7 @@ class Supervisor {
   fs::path root_;
   WorkerSlot* slots_;
   std::vector<WorkerProcess> workers_;
+  bool lost_ = false;  // the private directory is gone and cannot be made again
 };
 
 int DefaultWorkers() {
@@ -262,17 +315,17 @@ int DefaultWorkers() {
 }  // namespace
 
 int RunServe(const ServeOptions& o) {
-  // SIGINT, SIGTERM and SIGCHLD are taken by sigtimedwait; the workers
-  // inherit the mask. A client that hangs up, or a full disk quota for the
-  // error files, must not end a process.
+  // SIGINT, SIGTERM, SIGHUP, SIGQUIT (a graceful stop, each) and SIGCHLD are
+  // taken by sigtimedwait; the workers inherit the mask. A client that hangs
+  // up, a full disk quota for the error files, or a stray SIGUSR1, SIGUSR2
+  // or SIGALRM must not end a process.
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGCHLD);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD})
+    sigaddset(&signals, sig);
   sigprocmask(SIG_BLOCK, &signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
+  for (int sig : {SIGPIPE, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM})
+    signal(sig, SIG_IGN);
 
   AnchorDataVariable();
   // Idle and slow connections each hold a descriptor until their timeout.
@@ -284,16 +337,13 @@ int RunServe(const ServeOptions& o) {
   // Each process keeps its error files in a directory of its own, always
   // writable and never shared with the user's.
   std::error_code ec;
-  const fs::path tmp = fs::temp_directory_path(ec);
-  std::string pattern = (ec ? fs::path("/tmp") : tmp) / "zyt-serve-XXXXXX";
-  if (!mkdtemp(pattern.data())) {
-    std::fprintf(stderr, "zyt: cannot make a private working directory in %s: %s\n",
-                 (ec ? fs::path("/tmp") : tmp).c_str(), std::strerror(errno));
+  std::string why;
+  const fs::path root = MakePrivateRoot(why);
+  if (root.empty()) {
+    std::fprintf(stderr, "zyt: %s\n", why.c_str());
     return kExitFailure;
   }
-  const fs::path root = pattern;
-  const fs::path own = root / "supervisor";
-  if (!fs::create_directory(own, ec) || chdir(own.c_str()) != 0) {
+  if (chdir((root / "supervisor").c_str()) != 0) {
     std::fprintf(stderr, "zyt: cannot enter a private working directory in %s\n", root.c_str());
     fs::remove_all(root, ec);
     return kExitFailure;
@@ -340,11 +390,11 @@ int RunServe(const ServeOptions& o) {
   const bool ipv6 = o.host.find(':') != std::string::npos;
   std::printf("zyt serve: http://%s%s%s:%d/\n", ipv6 ? "[" : "", o.host.c_str(), ipv6 ? "]" : "", l.port);
   std::fflush(stdout);
-  s.Run(signals);
+  const bool stopped = s.Run(signals);
   close(l.fd);
   s.Stop();
   munmap(shared, sizeof(WorkerSlot) * static_cast<std::size_t>(n));
-  return 0;
+  return stopped ? 0 : kExitFailure;
 }
 
 #endif

@@ -258,8 +258,55 @@ bool IsJson(const char* type) {
   return SameText(t, "application/json");
 }
 
+// What the headers show of their framing, counted over every header line.
+struct HeaderShape {
+  int content_length = 0, transfer_encoding = 0, host = 0;
+  bool name_space = false;  // whitespace in a name, e.g. before the colon
+  bool nul = false;         // a NUL byte in a name or value
+  std::string_view encoding;
+};
+
+MHD_Result NoteShape(void* cls, MHD_ValueKind, const char* key, std::size_t key_size, const char* value,
+                     std::size_t value_size) {
+  auto* shape = static_cast<HeaderShape*>(cls);
+  const std::string_view name(key, key_size);
+  shape->nul = shape->nul || name.find('\0') != std::string_view::npos ||
+               (value && std::string_view(value, value_size).find('\0') != std::string_view::npos);
+  shape->name_space = shape->name_space || name.find_first_of(" \t") != std::string_view::npos;
+  if (SameText(name, MHD_HTTP_HEADER_CONTENT_LENGTH))
+    ++shape->content_length;
+  if (SameText(name, MHD_HTTP_HEADER_HOST))
+    ++shape->host;
+  if (SameText(name, MHD_HTTP_HEADER_TRANSFER_ENCODING)) {
+    ++shape->transfer_encoding;
+    shape->encoding = value ? std::string_view(value, value_size) : std::string_view();
+  }
+  return MHD_YES;
+}
+
+// Framing that a proxy in front and this server could read two ways, each
+// harmless alone and a smuggled request together: refused and closed.
+std::optional<HttpReply> CheckFraming(MHD_Connection* c) {
+  HeaderShape shape;
+  MHD_get_connection_values_n(c, MHD_HEADER_KIND, NoteShape, &shape);
+  const char* why = shape.content_length > 1                               ? "Content-Length is given more than once"
+                    : shape.content_length > 0 && shape.transfer_encoding > 0 ? "Content-Length is given with Transfer-Encoding"
+                    : shape.transfer_encoding > 1                          ? "Transfer-Encoding is given more than once"
+                    : shape.host > 1                                       ? "Host is given more than once"
+                    : shape.name_space                                     ? "a header name holds whitespace"
+                    : shape.nul                                            ? "a header holds a NUL byte"
+                                                                           : nullptr;
+  if (why)
+    return ErrorReply(MHD_HTTP_BAD_REQUEST, why, true);
+  if (shape.transfer_encoding > 0 && !SameText(Trim(shape.encoding), "chunked"))
+    return ErrorReply(MHD_HTTP_NOT_IMPLEMENTED, "only the chunked Transfer-Encoding is accepted", true);
+  return std::nullopt;
+}
+
 // Everything that can be judged from the request line and the headers.
 std::optional<HttpReply> CheckHead(MHD_Connection* c, std::string_view url, std::string_view method, RequestState& r) {
+  if (std::optional<HttpReply> bad = CheckFraming(c))
+    return bad;
   const bool get = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
   const char* allow = "GET, HEAD";
   if (url == "/api/list") {
@@ -310,7 +357,8 @@ HttpReply Answer(MHD_Connection* c, RequestState& r) {
   }
   if (worker.wedged)
     return ErrorReply(MHD_HTTP_SERVICE_UNAVAILABLE, "this worker is being restarted; try again", true);
-  if (!DatabasesUnchanged(worker.config->databases))
+  DatabaseSnapshot before;
+  if (!DatabasesUnchanged(worker.config->databases, before))
     return ErrorReply(MHD_HTTP_SERVICE_UNAVAILABLE, "database files changed; restart the server");
   std::function<ApiReply()> run;
   if (r.route == Route::kList) {
@@ -322,8 +370,14 @@ HttpReply Answer(MHD_Connection* c, RequestState& r) {
   } else {
     run = [body = std::move(r.body)] { return ApiScan(body); };
   }
-  if (std::optional<HttpReply> a = Compute(std::move(run)))
+  if (std::optional<HttpReply> a = Compute(std::move(run))) {
+    // A file replaced or rewritten while the request computed: the library
+    // read the new file from then on, so a scan's points would come from
+    // two files.
+    if (TakeDatabaseSnapshot(worker.config->databases) != before)
+      return ErrorReply(MHD_HTTP_SERVICE_UNAVAILABLE, "database files changed during the request; try again");
     return std::move(*a);
+  }
   // The library is stuck inside this process: answer, then let the
   // supervisor start a fresh worker.
   r.timed_out = true;
@@ -372,13 +426,42 @@ void SetReceiving(MHD_Connection* c, bool receiving) {
   }
 }
 
+// The listing takes four parameters. libmicrohttpd 0.9.75 splits a query
+// string into its connection memory after this check sees the request
+// line; some 1,500 parameters outgrow that memory, and the daemon then
+// answers nothing until the timeout. Counted here on the raw request line.
+constexpr std::size_t kMaxParameters = 64;
+// The context the request-line check hands over for such a request.
+char many_parameters;
+
+void* OnUri(void*, const char* uri, MHD_Connection*) {
+  const char* query = uri ? std::strchr(uri, '?') : nullptr;
+  std::size_t n = 0;
+  for (const char* p = query; p && *p && n <= kMaxParameters; ++p)
+    n += *p == '&' || *p == '?';
+  if (n <= kMaxParameters)
+    return nullptr;
+  // The line lies in the daemon's own writable read buffer, where it ends
+  // the texts it splits with NULs as well: an empty query string is left
+  // for it to split, and the request is answered 414.
+  const_cast<char*>(query)[1] = '\0';
+  return &many_parameters;
+}
+
 MHD_Result OnRequest(void*, MHD_Connection* c, const char* url, const char* method, const char*, const char* upload,
                      std::size_t* upload_size, void** context) {
-  auto* r = static_cast<RequestState*>(*context);
+  const bool many = *context == &many_parameters;
+  auto* r = many ? nullptr : static_cast<RequestState*>(*context);
   if (!r) {
     r = new RequestState;
     *context = r;
     ++worker.in_flight;
+    if (many) {
+      SetReceiving(c, false);
+      return Queue(c, ErrorReply(MHD_HTTP_URI_TOO_LONG,
+                                 "the query string has more than " + std::to_string(kMaxParameters) + " parameters",
+                                 true));
+    }
     if (std::optional<HttpReply> refused = CheckHead(c, url, method, *r)) {
       SetReceiving(c, false);
       return Queue(c, *refused);
@@ -403,7 +486,7 @@ MHD_Result OnRequest(void*, MHD_Connection* c, const char* url, const char* meth
 
 void OnCompleted(void*, MHD_Connection* c, void** context, MHD_RequestTerminationCode) {
   auto* r = static_cast<RequestState*>(*context);
-  if (!r)
+  if (!r || *context == &many_parameters)
     return;
   if (r->timed_out)
     worker.wedged_answered = true;
@@ -470,7 +553,8 @@ void RunWorker(const WorkerConfig& config) {
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC, 0, nullptr, nullptr, OnRequest, nullptr,
       MHD_OPTION_LISTEN_SOCKET, config.listen_fd, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
       MHD_OPTION_CONNECTION_LIMIT, max_connections, MHD_OPTION_CONNECTION_TIMEOUT, idle, MHD_OPTION_NOTIFY_COMPLETED,
-      OnCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION, OnConnection, nullptr, MHD_OPTION_END);
+      OnCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION, OnConnection, nullptr, MHD_OPTION_URI_LOG_CALLBACK,
+      OnUri, nullptr, MHD_OPTION_END);
   if (!worker.daemon) {
     std::fprintf(stderr, "zyt serve: a worker could not start its HTTP daemon\n");
     _exit(3);
@@ -482,6 +566,7 @@ void RunWorker(const WorkerConfig& config) {
   sigaddset(&stop, SIGINT);
   const timespec tick{0, 50'000'000};
   for (;;) {
+    config.slot->heartbeat_ns = SteadyNs();
     const int sig = sigtimedwait(&stop, nullptr, &tick);
     if (sig == SIGTERM || sig == SIGINT)
       break;

@@ -17,6 +17,9 @@ namespace zytcli {
 // killed even when it cannot answer any more.
 struct WorkerSlot {
   std::atomic<std::int64_t> busy_since_ns{0};
+  // The worker's main loop sets it at every tick: a worker stopped (SIGSTOP)
+  // or starved of its main thread no longer does.
+  std::atomic<std::int64_t> heartbeat_ns{0};
 };
 
 struct WorkerConfig {

@@ -1,3 +1,4 @@
+import json
 import math
 import os
 import struct
@@ -443,6 +444,24 @@ def test_forbidden_reflections_and_phases():
     f = zyt.calc("Quartz", hkl=(-3, 3, -2), wave=0.7).reflections[0]
     assert f.xrh_phase == 1.0
     assert zyt.phase_over_pi(-1.0) == 1.0 and math.copysign(1, zyt.phase_over_pi(-0.0)) == 1
+    assert zyt.phase_over_pi(-0.99999994) == 1.0 and zyt.phase_over_pi(-0.9999) == -0.9999
+
+
+# The cases every host answers alike (names are the other hosts' for now).
+HOST_CASES = json.loads((Path(__file__).resolve().parents[2] / "tests" / "fixtures" / "host" /
+                         "cases.json").read_text(encoding="utf-8"))
+
+
+def test_shared_host_cases():
+    for case in HOST_CASES["phases"]:
+        f = zyt.calc(case["code"], hkl=tuple(case["hkl"]), line=case["line"]).reflections[0]
+        assert f.xrh_phase == case["xrh_phase"], case
+    for case in HOST_CASES["crystal_systems"]:
+        r = zyt.calc(case["code"])
+        assert (r.symmetry_name, r.crystal_system) == (case["symmetry_name"], case["crystal_system"])
+    for case in HOST_CASES["edges"]:
+        r = zyt.calc(case["code"], energy=case["energy"])
+        assert (repr(r.edge_energy), r.edge_element) == (case["edge_energy"], case["edge_element"])
 
 
 def test_energy_is_converted_with_the_current_hc_and_echoed():

@@ -30,6 +30,7 @@ import ctypes
 import math
 import numbers
 import operator
+import struct
 import warnings
 from typing import Any, Dict, Iterable, List, Optional, Sequence, Tuple, Union
 
@@ -37,7 +38,7 @@ from . import _native
 from ._native import CODE_LEN, ELEM_LEN, LINE_LEN, MAX_COMP, data_dir, lib_dir
 from ._version import __version__
 
-__all__ = ["calc", "list_names", "scan", "symmetry_name", "d_spacing", "phase_over_pi", "Result",
+__all__ = ["calc", "list_names", "scan", "symmetry_name", "crystal_system", "d_spacing", "phase_over_pi", "Result",
            "Reflection", "ScanResult", "ZytError", "ZytWarning", "HC", "LIBRARY_HC",
            "BAND_KEV", "data_dir", "lib_dir", "__version__"]
 
@@ -105,6 +106,17 @@ def symmetry_name(code: int) -> str:
     return _SYMMETRY_NAMES[code - 1] if 1 <= code <= 8 else ""
 
 
+# The textbook names of the crystal systems, as the other hosts give them.
+_CRYSTAL_SYSTEMS = ("cubic", "hexagonal or trigonal", "tetragonal", "trigonal (rhombohedral axes)",
+                    "orthorhombic", "monoclinic", "triclinic", "amorphous")
+
+
+def crystal_system(code: int) -> str:
+    """The crystal system of a symmetry code 1..8 as textbooks name it
+    ('orthorhombic' for 'Rhombic'; '' for anything else)."""
+    return _CRYSTAL_SYSTEMS[code - 1] if 1 <= code <= 8 else ""
+
+
 def d_spacing(lattice: Sequence[float], hkl: Sequence[int]) -> Optional[float]:
     """Interplanar spacing (Angstrom) of reflection hkl in a cell of six
     lattice constants; None for a degenerate cell or hkl 0 0 0."""
@@ -134,9 +146,24 @@ def phase_over_pi(p: float) -> float:
     """A phase/pi brought into (-1, 1]: pi is 1, never -1; zero never -0."""
     if not math.isfinite(p):
         return p
-    if p <= -1 or p > 1:
+    # Within 5e-6 of -1 is pi too: a float step or two above -1 is the
+    # rounding of a structure sum whose phase is pi (sapphire 1 1 -2 0).
+    if p < -1 + 5e-6 or p > 1:
         p = 1.0
     return 0.0 if p == 0 else p
+
+
+def _table_digits(v: float) -> float:
+    """A 32-bit value of the library as the shortest decimal that reads back
+    to it, so an edge energy has the digits of the atom table (8.979, not
+    8.979000091552734)."""
+    if not math.isfinite(v):
+        return v
+    for digits in range(1, 10):
+        d = float(f"{v:.{digits}g}")
+        if struct.unpack("f", struct.pack("f", d))[0] == v:
+            return d
+    return v
 
 
 def is_forbidden(xrh_mod: float, xr0: float) -> bool:
@@ -246,15 +273,16 @@ class Result:
     asked, else HC / wavelength; `warnings` the module's own warning lines
     (an energy outside BAND_KEV)."""
 
-    _KEYS = ("code", "symmetry", "symmetry_name", "components", "lattice", "density",
+    _KEYS = ("code", "symmetry", "symmetry_name", "crystal_system", "components", "lattice", "density",
              "poisson", "line", "wavelength", "energy", "edge_energy", "edge_element", "mode",
              "xr0", "xi0", "delta", "beta", "critical_angle_rad", "photoabsorption_length_um",
-             "asymmetry_angle", "reflections", "messages", "warnings", "ierr", "version")
+             "asymmetry_angle", "reflections", "messages", "warnings", "notes", "ierr", "version")
 
     def __init__(self, call, rows=None, energy=None, asym=0.0, messages=None, ierr=0):
         self.code = _native.get_text(call.code.raw)
         self.symmetry = call.symmetry.value
         self.symmetry_name = symmetry_name(self.symmetry)
+        self.crystal_system = crystal_system(self.symmetry)
         self.elem = [call.elem_name(i) for i in range(min(call.ncomp.value, MAX_COMP))]
         self.atoms = list(call.atoms[:len(self.elem)])
         self.occup = list(call.occup[:len(self.elem)])
@@ -266,7 +294,7 @@ class Result:
         self.energy = (float(energy) if energy is not None
                        else HC / self.wavelength if self.wavelength > 0 else 0.0)
         self.asymmetry_angle = float(asym)
-        self.edge_energy = call.edge_e.value
+        self.edge_energy = _table_digits(call.edge_e.value)
         self.edge_element = _native.get_text(call.edge_elem.raw)
         self.mode = call.mode.value
         self.xr0 = call.xr0.value
@@ -291,6 +319,7 @@ class Result:
                     messages=row["messages"], lambda_over_2d=row.get("lambda_over_2d")))
         self.messages = call.messages() if messages is None else list(messages)
         self.warnings = []
+        self.notes = []  # how the request was read; names are taken as typed here
         lo, hi = BAND_KEV
         if not lo <= self.energy <= hi:
             self.warnings.append(f"outside the {lo:g}-{hi:g} keV band of the atom data: "
@@ -681,7 +710,7 @@ def _scan_points(base, xs, by_energy, asym):
         # By energy: the energies asked for (the library works at the nearest
         # 32-bit wavelength).
         points.append((x if by_energy else HC / w, w, c.xr0.value, c.xi0.value,
-                       0.0 - c.xr0.value / 2, c.xi0.value / 2, c.edge_e.value))
+                       0.0 - c.xr0.value / 2, c.xi0.value / 2, _table_digits(c.edge_e.value)))
         edges.append(_native.get_text(c.edge_elem.raw))
         reflex.append(row)
         prev = c

@@ -259,14 +259,15 @@ with tempfile.TemporaryDirectory() as WORK:
     code, table, err = zyt("list", "coord", "--long")
     rows = table.rstrip("\n").split("\n")
     check(code == 0 and len(rows) == len(names) + 1, f"list --long: {code} {len(rows)} {err}")
-    check(rows[0].split() == ["code", "formula", "symmetry", "a/A", "c/A", "g/cm^3"], rows[0])
+    check(rows[0].split() == ["code", "formula", "symmetry", "a/A", "c/A", "g/cm^3", "common", "names"], rows[0])
     code, out, _ = zyt("list", "coord", "--long", "--json")
     entries = {e["code"]: e for e in json.loads(out)}
     check(sorted(entries) == sorted(names), "list --long --json: the codes")
     si, _ = calc_json("--code", "Si")
     for code_, formula in (("Si", "Si"), ("GaAs", "GaAs")):
         x = entries[code_]
-        check(x["formula"] == formula and x["symmetry_name"] == "Cubic", f"{code_}: {x}")
+        check(x["formula"] == formula and x["symmetry_name"] == "Cubic" and x["crystal_system"] == "cubic",
+              f"{code_}: {x}")
     check(entries["Si"]["a"] == si["lattice"][0] and entries["Si"]["density"] == si["density"], "Si entry")
     check(any(r.split()[0] == "Si" and r.split()[1] == "Si" and "Cubic" in r for r in rows), "Si row")
 

@@ -198,19 +198,20 @@ import csv, json, struct, sys
 f32 = lambda x: struct.unpack("f", struct.pack("f", x))[0]
 rows = list(csv.reader(open(sys.argv[1])))
 head = rows[0]
-assert head == ["energy_keV", "wavelength_A", "xr0", "xi0", "delta", "beta", "edge_keV",
-                "edge_element", "qb_4_0_0", "xrh_4_0_0", "xrh_phase_4_0_0", "xid_4_0_0",
-                "xid_phase_4_0_0", "xiq_4_0_0", "xiq_phase_4_0_0"], head
+# The names of the JSON and of Python's ScanResult.
+assert head == ["energy", "wavelength", "xr0", "xi0", "delta", "beta", "edge_energy",
+                "edge_element", "bragg_angle_4_0_0", "xrh_mod_4_0_0", "xrh_phase_4_0_0",
+                "xid_mod_4_0_0", "xid_phase_4_0_0", "xiq_mod_4_0_0", "xiq_phase_4_0_0"], head
 assert len(rows) == 12 and all(len(r) == len(head) for r in rows)
 e = [float(r[0]) for r in rows[1:]]
 assert abs(e[0] - 5) < 1e-5 and abs(e[-1] - 30) < 1e-5 and e == sorted(e)
 first = dict(zip(head, rows[1]))
 j = json.load(open(sys.argv[2]))
 r = j["reflections"][0]
-for col, val in [("wavelength_A", j["wavelength"]), ("xr0", j["xr0"]), ("xi0", j["xi0"]),
-                 ("edge_keV", j["edge_energy"]), ("qb_4_0_0", r["bragg_angle"]),
-                 ("xrh_4_0_0", r["xrh_mod"]), ("xid_4_0_0", r["xid_mod"]),
-                 ("xiq_4_0_0", r["xiq_mod"]), ("xrh_phase_4_0_0", r["xrh_phase"])]:
+for col, val in [("wavelength", j["wavelength"]), ("xr0", j["xr0"]), ("xi0", j["xi0"]),
+                 ("edge_energy", j["edge_energy"]), ("bragg_angle_4_0_0", r["bragg_angle"]),
+                 ("xrh_mod_4_0_0", r["xrh_mod"]), ("xid_mod_4_0_0", r["xid_mod"]),
+                 ("xiq_mod_4_0_0", r["xiq_mod"]), ("xrh_phase_4_0_0", r["xrh_phase"])]:
     assert f32(float(first[col])) == f32(val), (col, first[col], val)
 assert first["edge_element"] == j["edge_element"]
 PYEOF

@@ -47,7 +47,8 @@ cmp -s mydb/wave.zyt "$SRC/data/wave.zyt" || fail "db init --force did not repla
 run add_rutile db add mydb rutile.cif --code MyRutile
 expect_rc add_rutile 0
 expect_file add_rutile.out "Added MyRutile to mydb/coord.zyt: Tetragonal, 2 components, 6 atoms in the cell
-Density 4.2482 g/cm^3 computed, 4.25 g/cm^3 in the CIF (-0.04 %)"
+Density 4.2482 g/cm^3 computed, 4.25 g/cm^3 in the CIF (-0.04 %)
+Measured at 295 K; the B values hold as given at any sample temperature"
 [ -s add_rutile.err ] && fail "db add rutile: unexpected stderr: $(cat add_rutile.err)"
 run calc_rutile --db mydb calc --code MyRutile --hkl 1,1,0
 expect_rc calc_rutile 0
@@ -60,7 +61,9 @@ run show_rutile db show rutile.cif --code MyRutile
 expect_rc show_rutile 0
 lines=$(wc -l <show_rutile.out)
 tail -n "$lines" mydb/coord.zyt | cmp -s - show_rutile.out || fail "db show differs from the entry db add wrote"
-grep -qx "Ti   1 0.521115 295" show_rutile.out || fail "rutile: Ti line lacks B = 8 pi^2 U at the CIF's 295 K"
+# B = 8 pi^2 U as measured, with T0 = 0: it holds at whatever sample
+# temperature the library has taken.
+grep -qx "Ti   1 0.521115 0" show_rutile.out || fail "rutile: Ti line is not B = 8 pi^2 U with T0 = 0"
 grep -qx "2 3 4.25" show_rutile.out || fail "rutile: first data line"
 
 # --- every fixture imports and computes, into a database without the shipped
@@ -81,6 +84,7 @@ nacl.cif MyNaCl Cubic, 2 components, 8 atoms in the cell
 corundum.cif MyCorundum Hexagonal/Threegonal, 2 components, 30 atoms in the cell
 baddeleyite.cif MyZrO2 Monoclinic, 2 components, 12 atoms in the cell
 corundum_rhombohedral.cif MyCorundumR Threegonal(Rhombohedral), 2 components, 10 atoms in the cell
+mixed_temperature.cif MyCold Cubic, 2 components, 8 atoms in the cell
 EOF
 # The block name is the default code.
 run add_block db add own nacl.cif
@@ -119,7 +123,8 @@ PYEOF
 run dense db add own density_off.cif
 expect_rc dense 0
 expect_file dense.out "Added dense_rocksalt to own/coord.zyt: Cubic, 2 components, 8 atoms in the cell
-Density 2.1635 g/cm^3 computed, 2.3 g/cm^3 in the CIF (-5.93 %)"
+Density 2.1635 g/cm^3 computed, 2.3 g/cm^3 in the CIF (-5.93 %)
+B = 0 A^2 for sites Na1, Cl1: the CIF gives no displacements for them (--b sets another value)"
 expect_file dense.err "zyt: warning: the computed density differs from the CIF's by more than 1 %; check the sites and occupancies"
 grep -q "^#dense_rocksalt$" own/coord.zyt || fail "density_off: the entry was not kept"
 
@@ -154,6 +159,18 @@ wait
 [ "$(grep -c '^#P' par/coord.zyt)" = 8 ] || fail "8 imports at once: $(grep -c '^#P' par/coord.zyt) entries written"
 
 # --- refusals: a clear message, DIR/coord.zyt unchanged -------------------------
+# 193 distinct operations (pure translations): more than any space group has.
+{
+  printf 'data_many\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\nloop_\n_symmetry_equiv_pos_as_xyz\n'
+  for i in $(seq 0 192); do echo "x+$((i % 24))/24,y+$((i / 24))/24,z"; done
+  printf 'loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe1 0 0 0\n'
+} >refuse_many_ops.cif
+# 201 sites in P 1: more atoms than an entry holds, refused before expanding.
+{
+  printf 'data_sites\n_cell_length_a 50\n_cell_length_b 50\n_cell_length_c 50\n'
+  printf "_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+  for i in $(seq 201); do echo "C$i 0.$i 0 0"; done
+} >refuse_many_sites.cif
 cp mydb/coord.zyt coord.before
 cp own/coord.zyt own.before
 while IFS='|' read -r name dir args message; do
@@ -167,13 +184,19 @@ while IFS='|' read -r name dir args message; do
   cp coord.before mydb/coord.zyt
   cp own.before own/coord.zyt
 done <<'EOF'
-components|own|refuse_components.cif|zyt: refuse_components.cif: 11 components (atoms of one element, displacement and occupancy); an entry holds at most 10
-positions|own|refuse_positions.cif|zyt: refuse_positions.cif: component 1 (Fe, sites Fe1) has 48 positions in the cell; a component holds at most 20
+components|own|refuse_components.cif|zyt: refuse_components.cif: 11 components (atoms of one element, displacement and occupancy, at most 20 positions each); an entry holds at most 10
+atoms|own|refuse_atoms.cif|zyt: refuse_atoms.cif: more than 200 atoms in the cell (from site Fe2 on); an entry holds at most 10 components of 20 positions
+split|own|refuse_split.cif|zyt: refuse_split.cif: 11 components (atoms of one element, displacement and occupancy, at most 20 positions each); an entry holds at most 10
 long_code|own|refuse_long_code.cif|zyt: refuse_long_code.cif: code 'silicon_at_room_temperature' is longer than 20 characters
 long_option|own|si.cif --code ABCDEFGHIJKLMNOPQRSTU|zyt: si.cif: code 'ABCDEFGHIJKLMNOPQRSTU' is longer than 20 characters
-present|mydb|refuse_present.cif|zyt: code 'Si' is already in mydb/coord.zyt
-present_mine|own|si.cif --code MySi|zyt: code 'MySi' is already in own/coord.zyt
-element|own|refuse_element.cif|zyt: element Pu (sites Pu1) is not in own/atom.zyt
+present|mydb|refuse_present.cif|zyt: refuse_present.cif: code 'Si' is already in mydb/coord.zyt; --code gives the entry another name
+present_mine|own|si.cif --code MySi|zyt: si.cif: code 'MySi' is already in own/coord.zyt; --code gives the entry another name
+element|own|refuse_element.cif|zyt: refuse_element.cif: element Pu (sites Pu1) is not in own/atom.zyt
+no_coordinates|own|refuse_no_coordinates.cif|zyt: refuse_no_coordinates.cif: the atom sites have no coordinates (_atom_site_fract_x, _y, _z hold no numbers)
+many_sites|own|refuse_many_sites.cif|zyt: refuse_many_sites.cif: 201 atom sites; an entry holds at most 10 components of 20 positions
+many_ops|own|refuse_many_ops.cif|zyt: refuse_many_ops.cif: more than 192 symmetry operations: no space group in a conventional cell has as many
+not_a_group|own|refuse_not_a_group.cif|zyt: refuse_not_a_group.cif: the symmetry operations do not form a group
+negative_b|own|si.cif --code NegB --b -0.5|zyt: si.cif: --b -0.5: a Debye-Waller B is a number of square Angstrom, 0 or more
 no_cell|own|refuse_no_cell.cif|zyt: refuse_no_cell.cif: no unit cell (_cell_length_a is missing)
 no_sites|own|refuse_no_sites.cif|zyt: refuse_no_sites.cif: no atom sites (_atom_site_fract_x, _y, _z)
 space_group|own|refuse_space_group.cif|zyt: refuse_space_group.cif: unknown space group F m -5 m
@@ -183,15 +206,89 @@ block|own|nacl.cif --block other|zyt: nacl.cif: no data block other (it holds ro
 no_db|nosuchdb|nacl.cif|zyt: nosuchdb/coord.zyt: cannot be read (no such file)
 EOF
 
-# An entry that the library cannot compute is taken out again.
-run mixed db add own mixed_temperature.cif
-expect_rc mixed 1
-expect_file mixed.err " \"$(cd own && pwd)/atom.zyt\"
+# An entry that the library cannot compute is taken out again; the failure
+# names the CIF's sites behind the components and what the entry left out.
+# (Here the database's atom.zyt cannot be read for sodium.)
+mkdir broken
+cp own/coord.zyt own/wave.zyt own/group.zyt broken/
+sed 's/^11 22.9898 0.968$/11 weight 0.968/' own/atom.zyt >broken/atom.zyt
+cp broken/coord.zyt broken.before
+run broken db add broken nacl.cif --code NaBroken
+expect_rc broken 1
+expect_file broken.err " \"$(cd broken && pwd)/atom.zyt\"
 
- - Debye-Waller data temperature mismatch for <Cl  >
-zyt: computing cold_rocksalt failed, error code 3
-zyt: cold_rocksalt was not added; own/coord.zyt is as it was"
-cmp -s own/coord.zyt own.before || fail "mixed_temperature: own/coord.zyt changed"
+ - read error at element <Na  >
+zyt: computing NaBroken failed, error code 3
+zyt: nacl.cif: the entry's components: Na (sites Na1), Cl (sites Cl1)
+zyt: nacl.cif: left out: the ionic charges (Cl-, Na+): atom.zyt holds neutral atoms
+zyt: NaBroken was not added; broken/coord.zyt is as it was"
+cmp -s broken/coord.zyt broken.before || fail "broken atom.zyt: broken/coord.zyt changed"
+
+# A mineral-database file names its block "global": the second one is
+# refused with a hint to --code, and --code takes it in.
+run global1 db add own halite_global.cif
+expect_rc global1 0
+run global2 db add own halite_global.cif
+expect_rc global2 1
+expect_file global2.err "zyt: halite_global.cif: code 'global' is already in own/coord.zyt; --code gives the entry another name"
+run global3 db add own halite_global.cif --code Halite2
+expect_rc global3 0
+
+# --- displacements, settings, images, large components ----------------------
+# U_iso as given, B_eq from U_ij, B = 0 (or --b) for a site without any; the
+# output and the entry's comments say which sites got what.
+run perovskite db add own perovskite_displacements.cif
+expect_rc perovskite 0
+expect_file perovskite.out "Added srtio3 to own/coord.zyt: Cubic, 3 components, 5 atoms in the cell
+Density 5.1166 g/cm^3 computed (the CIF gives none)
+B from the U_ij (B_eq) for site Ti1
+B = 0 A^2 for site O1: the CIF gives no displacements for it (--b sets another value)
+Measured at 295 K; the B values hold as given at any sample temperature"
+run perovskite_b db show perovskite_displacements.cif --b 0.35
+expect_rc perovskite_b 0
+expect_file perovskite_b.out "#srtio3
+; imported from perovskite_displacements.cif, block srtio3
+; P m -3 m; density 5.1167 from the cell
+; B from the U_ij (B_eq) for site Ti1
+; B = 0.35 A^2 for site O1: the CIF gives no displacements for it (--b sets
+; another value)
+; Measured at 295 K; the B values hold as given at any sample temperature
+3 1 5.1167
+3.905
+Sr   1 0.631655 0
+  1     1.00000
+0.000000 0.000000 0.000000
+Ti   1 0.394784 0
+  1     1.00000
+0.500000 0.500000 0.500000
+O    1 0.35 0
+  3     1.00000
+0.000000 0.500000 0.500000
+0.500000 0.000000 0.500000
+0.500000 0.500000 0.000000"
+# Centring written as negative fractions is the R centring of the tables.
+run centring db show centring_negative.cif --code Bi
+run centring_name db show centring_by_name.cif --code Bi
+expect_rc centring 0
+diff <(sed 1,3d centring.out) <(sed 1,3d centring_name.out) >/dev/null ||
+  fail "centring_negative: the entry differs from the one the group's name gives"
+# Valid operations in a setting the tables do not hold expand the sites.
+run shifted db add own quartz_origin_shifted.cif
+expect_rc shifted 0
+expect_file shifted.out "Added quartz_shifted to own/coord.zyt: Hexagonal/Threegonal, 2 components, 9 atoms in the cell
+Density 2.6485 g/cm^3 computed (the CIF gives none)
+Non-standard setting (Hexagonal/Threegonal): the CIF's 6 symmetry operations expand the sites"
+# Images 0.001 apart are one atom; more than 20 positions of one element
+# are split into components of at most 20.
+run images db add own images_three_decimals.cif
+expect_rc images 0
+expect_file images.out "Added three_decimals to own/coord.zyt: Hexagonal/Threegonal, 1 component, 6 atoms in the cell
+Density 3.2124 g/cm^3 computed (the CIF gives none)"
+run split db add own split_positions.cif
+expect_rc split 0
+expect_file split.out "Added general to own/coord.zyt: Cubic, 3 components, 48 atoms in the cell
+Density 69.5497 g/cm^3 computed (the CIF gives none)"
+cp own/coord.zyt own.before
 
 # A full structure index takes no more.
 mkdir full
@@ -200,12 +297,60 @@ for i in $(seq 200); do printf '#E%03d\n1 1 2.0\n5.0\nSi\n  1     1.00000\n0 0 0
 cp full/coord.zyt full.before
 run full db add full nacl.cif
 expect_rc full 1
-expect_file full.err "zyt: full/coord.zyt is full: the structure index takes at most 200 entries (zyt db init --empty makes a database with room for your own)"
+expect_file full.err "zyt: full/coord.zyt is full: the structure index takes at most 200 entries (zyt db remove takes one out; zyt db init --only or --group starts from a part of the shipped file)"
 cmp -s full/coord.zyt full.before || fail "full: full/coord.zyt changed"
 # One fewer has room for the new entry, which then computes.
 "$PY" -c "import sys; t = open('full/coord.zyt').read().split('#E200')[0]; open('full/coord.zyt', 'w').write(t)"
 run room db add full nacl.cif
 expect_rc room 0
+
+# --- room: db remove, db init --only and --group --------------------------------
+run remove db remove full E007
+expect_rc remove 0
+expect_file remove.out "Removed E007 from full/coord.zyt"
+[ "$(grep -c '^#' full/coord.zyt)" = 199 ] || fail "db remove: $(grep -c '^#' full/coord.zyt) entries left"
+grep -q '^#E007$' full/coord.zyt && fail "db remove: E007 is still there"
+grep -A6 '^#E006$' full/coord.zyt | sed -n 7p | grep -qx '#E008' || fail "db remove: E006 is not followed by E008"
+run remove_again db remove full E007
+expect_rc remove_again 1
+expect_file remove_again.err "zyt: code 'E007' is not in full/coord.zyt"
+run remove_mine db remove mydb MyRutile
+expect_rc remove_mine 0
+cmp -s mydb/coord.zyt "$SRC/data/coord.zyt" || fail "db remove MyRutile: mydb/coord.zyt is not the shipped file again"
+# A shipped entry goes out of group.zyt's groups too.
+run remove_ge db remove mydb Ge
+expect_rc remove_ge 0
+grep -qx 'Ge' mydb/group.zyt && fail "db remove Ge: group.zyt still names Ge"
+grep -qx 'Si' mydb/group.zyt || fail "db remove Ge: group.zyt lost Si"
+
+run only db init part --only Si,GaAs,Sapphire
+expect_rc only 0
+[ "$(grep '^#' part/coord.zyt | tr '\n' ' ')" = "#Si #GaAs #Sapphire " ] || fail "db init --only: $(grep '^#' part/coord.zyt)"
+"$PY" - part/group.zyt <<'PYEOF' || fail "db init --only: group.zyt names codes part/coord.zyt lacks"
+import sys
+members = [l.strip() for l in open(sys.argv[1]) if l.strip() and l[0] not in "#;"]
+assert set(members) == {"Si", "GaAs", "Sapphire"}, set(members)
+PYEOF
+run only_calc --db part calc --code GaAs --hkl 1,1,1
+expect_rc only_calc 0
+run exclusive db init x3 --empty --only Si
+expect_rc exclusive 2
+[ -e x3/coord.zyt ] && fail "db init --empty --only: x3/coord.zyt was written"
+run group db init halides --group Halides
+expect_rc group 0
+[ "$(grep -c '^#' halides/coord.zyt)" = 12 ] || fail "db init --group Halides: $(grep -c '^#' halides/coord.zyt) entries"
+run group_calc --db halides calc --code CsI
+expect_rc group_calc 0
+while IFS='|' read -r name args message; do
+  eval "set -- $args"
+  run "$name" db init "$@"
+  expect_rc "$name" 1
+  expect_file "$name.err" "$message"
+  [ -e "$1/coord.zyt" ] && fail "$name: $1/coord.zyt was written"
+done <<'EOF'
+only_unknown|x1 --only Si,Nope|zyt: --only: code 'Nope' is not in the shipped coord.zyt
+group_unknown|x2 --group Nope|zyt: --group Nope: the shipped group.zyt has no such group (it holds Elements, Semicond, Metals, Oxides, Halides, Analysers, Substrates, Standards, Scintill, Detectors, Windows, Glasses, Films, Carbon, Polymers, Gases, Biological, Crystals, Amorphous)
+EOF
 
 # db show writes nothing.
 run show db show corundum.cif

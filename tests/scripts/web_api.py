@@ -243,20 +243,19 @@ def same_scan(body, args):
     rows = csv_rows(args)
     if status != 200 or got.get("ierr") != 0 or len(got.get("energy", [])) != len(rows):
         return fail(f"scan {body}: {status} {str(got)[:300]}")
-    cols = {"energy": "energy_keV", "wavelength": "wavelength_A", "xr0": "xr0", "xi0": "xi0",
-            "delta": "delta", "beta": "beta", "edge_energy": "edge_keV"}
-    refl = {"bragg_angle": "qb", "xrh_mod": "xrh", "xrh_phase": "xrh_phase", "xid_mod": "xid",
-            "xid_phase": "xid_phase", "xiq_mod": "xiq", "xiq_phase": "xiq_phase"}
+    # One set of names: a JSON field is the CSV column of the same name.
+    cols = ("energy", "wavelength", "xr0", "xi0", "delta", "beta", "edge_energy")
+    refl = ("bragg_angle", "xrh_mod", "xrh_phase", "xid_mod", "xid_phase", "xiq_mod", "xiq_phase")
     for i, row in enumerate(rows):
-        for key, col in cols.items():
-            if got[key][i] != float(row[col]):
-                return fail(f"scan {body} point {i} {key}: {got[key][i]} vs CSV {row[col]}")
+        for key in cols:
+            if got[key][i] != float(row[key]):
+                return fail(f"scan {body} point {i} {key}: {got[key][i]} vs CSV {row[key]}")
         if got["edge_element"][i] != row["edge_element"]:
             return fail(f"scan {body} point {i}: edge element {got['edge_element'][i]}")
         for r in got["reflections"]:
             tag = "_".join(str(h) for h in r["hkl"])
-            for key, col in refl.items():
-                cell = row[f"{col}_{tag}"]
+            for key in refl:
+                cell = row[f"{key}_{tag}"]
                 want = None if cell == "" else float(cell)
                 if r[key][i] != want:
                     return fail(f"scan {body} point {i} {key} {tag}: {r[key][i]} vs CSV '{cell}'")

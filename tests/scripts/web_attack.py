@@ -13,6 +13,9 @@ Usage: web_attack.py CHECK PORT SUPERVISOR_PID [ARG]
              /dev/zero gives 503, the restored file works again
   listing    the listing messages of a server that cannot write files
   host       ARG is a name given with --allow-host
+  smuggle    request-smuggling shapes, other transfer codings, query strings
+             of thousands of parameters, bodies with a NUL or a key twice:
+             each answered at once with the server's own JSON error
 """
 import gzip
 import http.client
@@ -481,6 +484,35 @@ def check_deadline():
 def check_changed():
     data = ARG
     before = request("POST", "/api/calc", CALC)
+    # atom.zyt replaced while a scan computes: the scan's later points would
+    # come from the new file, so the answer is 503, never a mixed 200. Put
+    # back, the file is the one the server started with: answers again.
+    scan = {"code": "Si", "hkl": [[h, k, 0] for h in range(1, 6) for k in range(10)],
+            "from": 5, "to": 30, "points": 2000}
+    alone = time.monotonic()
+    whole = request("POST", "/api/scan", scan, timeout=60)
+    alone = time.monotonic() - alone
+    with open(f"{data}/atom.zyt", "rb") as f:
+        text = f.read()
+    with open(f"{data}/atom.new", "wb") as f:
+        f.write(text.replace(b"\n14 28.085 2.329\n", b"\n14 29.085 2.329\n"))
+    os.link(f"{data}/atom.zyt", f"{data}/atom.keep")
+    got = []
+    t = threading.Thread(target=lambda: got.append(request("POST", "/api/scan", scan, timeout=60)))
+    started = time.monotonic()
+    t.start()
+    time.sleep(min(0.1, alone / 4))
+    os.replace(f"{data}/atom.new", f"{data}/atom.zyt")
+    replaced = time.monotonic() - started
+    t.join(timeout=60)
+    os.replace(f"{data}/atom.keep", f"{data}/atom.zyt")
+    status, _, body = got[0] if got else (None, {}, b"")
+    if replaced < alone / 2 and (status != 503 or error_of(body) != "database files changed during the request; try again"):
+        fail(f"atom.zyt replaced {replaced:.2f} s into a {alone:.2f} s scan: {status} {body[:100]}")
+    print(f"atom.zyt replaced {replaced:.2f} s into a {alone:.2f} s scan: {status}")
+    again = request("POST", "/api/scan", scan, timeout=60)
+    if again[0] != 200 or again[2] != whole[2]:
+        fail(f"the scan after atom.zyt was put back: {again[0]} {again[2][:100]}")
     os.rename(f"{data}/coord.zyt", f"{data}/coord.keep")
     os.symlink("/dev/zero", f"{data}/coord.zyt")
     try:
@@ -523,8 +555,60 @@ def check_host():
             fail(f"Host {host} with --allow-host {ARG}: {status}, wanted {want}")
 
 
+def check_smuggle():
+    host = f"Host: {HOST}:{PORT}\r\n"
+    body = b'{"code":"Si"}'
+    post = f"POST /api/calc HTTP/1.1\r\n{host}Content-Type: application/json\r\n"
+    chunked = b"d\r\n" + body + b"\r\n0\r\n\r\n"
+
+    def sized(data):
+        return f"{post}Content-Length: {len(data)}\r\nConnection: close\r\n\r\n".encode() + data
+    cases = [
+        ("two Content-Length", f"{post}Content-Length: 13\r\nContent-Length: 14\r\n\r\n".encode() + body + b" ",
+         400, "Content-Length is given more than once"),
+        ("Content-Length with chunked", f"{post}Content-Length: 13\r\nTransfer-Encoding: chunked\r\n\r\n".encode()
+         + chunked, 400, "Content-Length is given with Transfer-Encoding"),
+        ("two Transfer-Encoding", f"{post}Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n".encode()
+         + chunked, 400, "Transfer-Encoding is given more than once"),
+        ("whitespace before the colon", f"{post}Content-Length : 13\r\n\r\n".encode() + body,
+         400, "a header name holds whitespace"),
+        ("two Host", f"GET /api/list?file=wave HTTP/1.1\r\n{host}{host}\r\n".encode(),
+         400, "Host is given more than once"),
+        ("Transfer-Encoding gzip", f"{post}Transfer-Encoding: gzip\r\n\r\n".encode() + body,
+         501, "only the chunked Transfer-Encoding is accepted"),
+        ("Transfer-Encoding gzip, chunked", f"{post}Transfer-Encoding: gzip, chunked\r\n\r\n".encode() + chunked,
+         501, "only the chunked Transfer-Encoding is accepted"),
+        ("1,500 parameters", ("GET /api/list?file=wave&" + "&".join(f"a{i}=1" for i in range(1500))
+                              + f" HTTP/1.1\r\n{host}\r\n").encode(),
+         414, "the query string has more than 64 parameters"),
+        ("a NUL byte in the body", sized(body + b"\0garbage"), 400, "the body is not valid JSON"),
+        ("a key twice", sized(b'{"code":"Si","code":"Ge"}'), 400, "field 'code' given more than once"),
+        ("a key twice, nested", sized(b'{"code":"Si","x":{"a":1,"a":2}}'), 400, "field 'a' given more than once"),
+    ]
+    for what, data, want, error in cases:
+        start = time.monotonic()
+        reply = raw(data, timeout=4)
+        took = time.monotonic() - start
+        head, _, rest = reply.partition(b"\r\n\r\n")
+        closes = b"\r\nconnection: close" in head.lower()
+        # A framing fault closes the connection: what follows is no request.
+        framing = "body" not in what and "twice" not in what
+        if status_of(reply) != want or error_of(rest) != error or took > 1 or (framing and not closes):
+            fail(f"{what}: {reply[:60]} {rest[:80]} after {took:.2f} s")
+    # The same keys in two objects are no duplicate; 64 parameters pass.
+    status, _, _ = request("POST", "/api/calc", b'{"code":"Si","hkl":[[4,0,0]]}')
+    if status != 200:
+        fail(f"a plain body after the shapes: {status}")
+    status, _, got = request("GET", "/api/list?file=wave&" + "&".join(["xkey=0"] * 63))
+    if status != 400 or "more than once" not in error_of(got):
+        fail(f"64 parameters: {status} {got[:80]}")
+    ok, _ = probe_ok()
+    if not ok:
+        fail("the server after the smuggling shapes")
+
+
 {"http": check_http, "slow": check_slow, "flood": check_flood, "busy": check_busy, "queued": check_queued, "deadline": check_deadline,
- "changed": check_changed, "listing": check_listing, "host": check_host}[CHECK]()
+ "changed": check_changed, "listing": check_listing, "host": check_host, "smuggle": check_smuggle}[CHECK]()
 if failures:
     print(f"web_attack {CHECK}: {len(failures)} failures")
     sys.exit(1)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # zyt serve under attack on loopback (web_attack.py): methods, routes, media
 # types, Host, Range and compressed bodies; slow and idle clients; header
-# floods; long scans beside short requests; a request past the worker deadline; database files changed under
+# floods; long scans beside short requests; a request past the worker deadline; request-smuggling
+# shapes; signals; a stopped worker; the private directory removed; database files changed under
 # the server; listing errors where no file can be written.
 # Arguments: source directory, build directory.
 set -u
@@ -33,6 +34,66 @@ attack deadline deadline "" -- --workers 2 --deadline 0.2
 grep -q "worker [0-9]* ended with status 3; starting another" deadline.err ||
   fail "the supervisor did not report the replaced worker: $(cat deadline.err)"
 attack host host zyt.example -- --workers 1 --allow-host zyt.example
+attack smuggle smuggle "" -- --workers 2
+
+# children PID: the live workers of a supervisor.
+children() { cat /proc/$1/task/$1/children 2>/dev/null; }
+# gone_within MS PID...: every process ended (or a zombie) within MS ms.
+gone_within() {
+  local ms=$1 end=$(( $(date +%s%N) / 1000000 + $1 )) p alive; shift
+  while :; do
+    alive=
+    for p in "$@"; do
+      [ -d /proc/$p ] && [ "$(cut -d' ' -f3 /proc/$p/stat 2>/dev/null)" != Z ] && alive="$alive $p"
+    done
+    [ -z "$alive" ] && return 0
+    [ $(( $(date +%s%N) / 1000000 )) -gt $end ] && return 1
+    sleep 0.05
+  done
+}
+
+# Signals: SIGHUP and SIGQUIT stop the server as SIGTERM does, its private
+# directory removed; SIGUSR1, SIGUSR2 and SIGALRM are ignored.
+mkdir -p tmp
+for sig in HUP QUIT; do
+  TMPDIR=$WORK/tmp start_server "sig$sig" --port 0 --workers 2 || { fail "sig$sig: the server did not start"; continue; }
+  pids="$PID $(children $PID)"
+  kill -"$sig" "$PID"
+  gone_within 2000 $pids || fail "SIG$sig: still running 2 s after it"
+  wait "$PID"; rc=$?; PID=
+  [ "$rc" = 0 ] || fail "SIG$sig: status $rc"
+  [ -z "$(ls tmp)" ] || fail "SIG$sig: left $(ls tmp) behind"
+done
+TMPDIR=$WORK/tmp start_server ignored --port 0 --workers 2 || fail "ignored: the server did not start"
+for sig in USR1 USR2 ALRM; do kill -"$sig" "$PID"; done
+PORT=${URL##*:}; PORT=${PORT%/}
+sleep 0.2
+timeout 60 "$PY" "$SRC/tests/scripts/web_attack.py" listing "$PORT" "$PID" >/dev/null || fail "after SIGUSR1, SIGUSR2, SIGALRM"
+
+# A stopped worker (SIGSTOP) is noticed by its missing heartbeat and replaced.
+set -- $(children "$PID")
+kill -STOP "$1"
+gone_within 6000 "$1" || fail "a stopped worker was not replaced within 6 s"
+grep -q "worker 0 does not answer its heartbeat; replacing it" ignored.err ||
+  fail "no report of the stopped worker: $(cat ignored.err)"
+
+# The private directory removed by a cleaner of temporary files: the next
+# worker works in a new one, and clients are answered.
+old_dir=$(ls tmp)
+rm -rf "tmp/$old_dir"
+set -- $(children "$PID")
+kill -KILL "$1"
+sleep 1.5
+new_dir=$(ls tmp)
+{ [ -n "$new_dir" ] && [ "$new_dir" != "$old_dir" ]; } || fail "no new private directory: '$new_dir'"
+grep -q "the private directory .*$old_dir is gone; the workers now work in .*$new_dir" ignored.err ||
+  fail "the new private directory was not reported: $(cat ignored.err)"
+for _ in 1 2 3 4; do
+  timeout 60 "$PY" "$SRC/tests/scripts/web_attack.py" listing "$PORT" "$PID" >/dev/null || fail "after the private directory was removed"
+done
+kill -TERM "$PID"; wait "$PID"; rc=$?; PID=
+[ "$rc" = 0 ] || fail "after the private directory was removed: stopped with status $rc"
+[ -z "$(ls tmp)" ] || fail "left $(ls tmp) behind"
 
 # A copy of the program and its data, so that coord.zyt can be replaced.
 mkdir -p copy/bin

@@ -4,13 +4,11 @@
 // Environment: ZYT_URL (the server), ZYT_EXPECT (the CLI's JSON for the Si
 // request), ZYT_EXPECT_CSV_HEAD (the header line of `zyt scan` for Quartz
 // 1 0 -1 1), CHROMIUM (the browser), SCREENSHOT (optional PNG path).
-import { chromium } from "playwright-core";
 import { readFileSync } from "node:fs";
+import { check, failures, finish, launch, openPage } from "./browser.mjs";
 
 const url = process.env.ZYT_URL;
 const expected = JSON.parse(readFileSync(process.env.ZYT_EXPECT, "utf8"));
-const failures = [];
-const check = (ok, what) => { if (!ok) failures.push(what); };
 
 // A number as the page prints it: "−1.50774E-05", "34.564423", "2.329 g/cm³".
 const num = (text) => Number(text.replace(/−/g, "-").match(/-?[\d.]+(?:[eE][-+]?\d+)?/)[0]);
@@ -18,18 +16,9 @@ const num = (text) => Number(text.replace(/−/g, "-").match(/-?[\d.]+(?:[eE][-+
 const close = (got, want, digits) =>
   Math.abs(got - want) <= Math.abs(want) * 10 ** (1 - digits) * 0.51 + 1e-300;
 
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM,
-  headless: true,
-  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync"],
-});
+const browser = await launch();
 try {
-  const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
-  const problems = [];
-  page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
-  page.on("console", (m) => { if (m.type() === "error") problems.push(`console: ${m.text()}`); });
-  page.setDefaultTimeout(15000);
+  const page = await openPage(browser, { viewport: { width: 1366, height: 768 } });
 
   await page.goto(url);
   // The listings fill the line picker and the material suggestions.
@@ -150,17 +139,15 @@ try {
   const readout = await page.textContent("#plot-readout");
   check(readout.includes("keV") && readout.includes("xi0 ="), `readout: ${readout}`);
 
-  for (const p of problems) failures.push(p);
   if (process.env.SCREENSHOT) {
     await page.mouse.move(0, 0);
     await page.screenshot({ path: process.env.SCREENSHOT, fullPage: true });
   }
+} catch (e) {
+  // A step that could not go on: the checks so far still count.
+  failures.push(`stopped: ${e.message.split("\n")[0]}`);
 } finally {
   await browser.close();
 }
 
-if (failures.length) {
-  for (const f of failures) console.log(`FAIL: ${f}`);
-  process.exit(1);
-}
-console.log("web e2e: all checks passed");
+finish("web e2e");
