@@ -250,21 +250,27 @@ def figures(entries, plan, answers):
     of the edges that jump more than 5 % (1.0 when one has no step);
     false: the largest false step and its energy."""
     out = {}
-    k = 0
+    pos = [0]
     for name, sets in plan:
         e = entries[name]
         _, edges = ref.true_edges(name)
         fig = {"modes": e["modes"], "disp_waves": e["disp_waves"], "abs_waves": e["abs_waves"],
                "edges": e["edges"], "bad": []}
-        for key in ("band", "lines"):
-            lam = sets[key]
-            got = answers[k:k + lam.size]
-            k += lam.size
-            for w, g in zip(lam, got):
-                if g[3] != 0:
-                    fig["bad"].append([float(w), g[3], g[4][:3]])
+
+        def take(lam, record=True):
+            """The answers to the next requests: (f1, sigma, ref f1, ref sigma, good)."""
+            got = answers[pos[0]:pos[0] + lam.size]
+            pos[0] += lam.size
+            good = np.array([g[3] == 0 for g in got], dtype=bool)
+            if record:
+                fig["bad"] += [[float(w), g[3], g[4][:3]] for w, g in zip(lam, got) if g[3] != 0]
             f1, sig = answers_sigma(e, lam, got)
             r1, _, rs = ref.reference(name, e["A"], lam)
+            return f1, sig, r1, rs, good
+
+        for key in ("band", "lines"):
+            lam = sets[key]
+            f1, sig, r1, rs, _ = take(lam)
             d1 = np.abs(f1 - r1)
             ds = np.abs(sig / rs - 1.0)
             fig[key] = [float(np.median(d1)), float(d1.max()), float(np.median(ds)),
@@ -272,13 +278,7 @@ def figures(entries, plan, answers):
                         float(model.HC / lam[np.argmax(ds)])]
         near, near_e, worst, steps = 0.0, 0.0, 0.0, []
         for edge, lam, keep in sets["near"]:
-            got = answers[k:k + lam.size]
-            k += lam.size
-            for w, g in zip(lam, got):
-                if g[3] != 0:
-                    fig["bad"].append([float(w), g[3], g[4][:3]])
-            _, sig = answers_sigma(e, lam, got)
-            _, _, rs = ref.reference(name, e["A"], lam)
+            _, sig, _, rs, _ = take(lam)
             ds = np.where(keep, np.abs(sig / rs - 1.0), 0.0)
             i = int(np.argmax(ds))
             if ds[i] > near:
@@ -289,26 +289,16 @@ def figures(entries, plan, answers):
                 worst = max(worst, 1.0 if off is None else abs(off))
         fig["near"], fig["steps"], fig["step"] = [near, near_e], steps, worst
         lam = sets["switch"]
-        got = answers[k:k + lam.size]
-        k += lam.size
-        for w, g in zip(lam, got):
-            if g[3] != 0:
-                fig["bad"].append([float(w), g[3], g[4][:3]])
         fs = [0.0, 0.0]
         if lam.size:
-            _, sig = answers_sigma(e, lam, got)
-            _, _, rs = ref.reference(name, e["A"], lam)
+            _, sig, _, rs, _ = take(lam)
             fs = list(ref.false_step(lam, sig, rs, edges, sets["switch_index"]))
         fig["false"] = fs
         # Outside the band: [f' max, its keV, sigma max, its keV, failed requests].
         fig["outside"] = {}
         for key in OUTSIDE:
             lam = sets[key]
-            got = answers[k:k + lam.size]
-            k += lam.size
-            good = np.array([g[3] == 0 for g in got], dtype=bool)
-            f1, sig = answers_sigma(e, lam, got)
-            r1, _, rs = ref.reference(name, e["A"], lam)
+            f1, sig, r1, rs, good = take(lam, record=False)
             d1 = np.where(good, np.abs(f1 - r1), 0.0)
             ds = np.where(good, np.abs(sig / rs - 1.0), 0.0)
             i1, i2 = int(np.argmax(d1)), int(np.argmax(ds))
