@@ -479,12 +479,19 @@ def write_report(path, figs, prev, lab_probs, mats, before=None, spots=()):
     w("3 %), the largest false step (%) and its energy; *before*: the file before")
     w("this change, measured the same way.")
     w("")
-    w("| El | edges in band (keV) | near s max % | at keV | step % | false step % | at keV |"
+    w("Edges: name, energy (keV) and where the step lies against it (% of the")
+    w("edge energy; * a jump of 5 % or less, which the step target leaves out).")
+    w("")
+    w("| El | edges in band: step % | near s max % | at keV | worst step % | false step % | at keV |"
       " before near % | before step % | before false % |")
     w("|---|---|---|---|---|---|---|---|---|---|")
     for name, f in figs.items():
         b = before.get(name) if before else None
-        band = ", ".join("%g" % e for e, _, _ in f["steps"]) or "-"
+        names, true = ref.true_edges(name)
+        band = ", ".join("%s %g: %s%s" % (
+            names[true.index(e)] if e in true else "?", e,
+            "none" if off is None else "%+.2f" % (round(100 * off, 2) or 0.0), "" if j > 0.05 else " *")
+            for e, j, off in f["steps"]) or "-"
         w("| %s | %s | %.2f | %s | %s | %.2f | %s | %s | %s | %s |" % (
             name, band, 100 * f["near"][0], "%.3f" % f["near"][1] if f["steps"] else "-",
             step_text(f), 100 * f["false"][0], "%.3f" % f["false"][1] if f["false"][0] else "-",
