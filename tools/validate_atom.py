@@ -375,6 +375,10 @@ def misses(name, fig, ceilings=False):
         lim.update(KNOWN_EXCEPTIONS[name][0])
     val = values(fig)
     out = [LABELS[k] for k in LABELS if val[k] > lim[k]]
+    _, true = ref.true_edges(name)
+    if any(all(abs(have / e - 1.0) > 1.0e-4 for have in fig["edges"])
+           for e in ref.edges_in_band(true)):
+        out.append("band edge missing")
     if fig["bad"]:
         out.append("IERR")
     return out
