@@ -33,11 +33,22 @@ namespace {
 
 std::vector<std::string> Names(const std::string& file) { return ListNames(file, 0, 0, 0).names; }
 
-void PrintJson(const nlohmann::json& j) {
-  std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-}
 
 }  // namespace
+
+void PrintMaterialFailure(CalcResult& res) {
+  res.reason = FailureReason(res.call, Names);
+  if (!res.reason.empty())
+    std::fprintf(stderr, "zyt: %s\n", res.reason.c_str());
+  PrintFailure(res.call.ierr, res.messages, {}, !res.reason.empty());
+}
+
+void PrintRequestWarnings(const CalcResult& res) {
+  if (!res.messages.empty())
+    PrintWarning(res.messages);
+  for (const auto& w : res.warnings)
+    std::fprintf(stderr, "zyt: warning: %s\n", w.c_str());
+}
 
 int RunCalc(const ZytCall& c, const HostInputs& host, bool json, bool strict) {
   CalcResult res = ComputeRequest(c, host, Names);

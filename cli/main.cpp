@@ -2,8 +2,12 @@
 //   zyt calc   one request (default: Si, reflection 400, Cu-Ka1)
 //   zyt list   the names a database file holds
 //   zyt scan   an energy or wavelength scan as CSV
+//   zyt curve  the rocking curve of one reflection
+//   zyt reflections  every reflection of a crystal at the energy
 //   zyt serve  the web form and its JSON API
 //   zyt db     databases of your own: init, add a CIF, show, remove
+//   zyt mirror reflectivity of mirrors and multilayers
+//   zyt filter transmission of filters and windows
 // zyt --db DIR ... reads the database files in DIR.
 #include <CLI/CLI.hpp>
 #include <cctype>
@@ -18,11 +22,15 @@
 #include <unistd.h>
 
 #include "calc.h"
+#include "curve.h"
 #include "data_dir.h"
 #include "db.h"
+#include "filter_command.h"
 #include "list.h"
 #include "messages.h"
+#include "mirror_command.h"
 #include "options.h"
+#include "reflections.h"
 #include "scan.h"
 #include "serve.h"
 #include "zyt.h"
@@ -36,7 +44,8 @@ int Usage(const std::string& command, const std::string& what) {
   std::fprintf(stderr, "zyt: %s\n", what.c_str());
   if (command.empty())
     std::fprintf(stderr,
-                 "usage: zyt [--db DIR] calc|list|scan|serve|db [options]   (zyt <command> --help for details)\n");
+                 "usage: zyt [--db DIR] calc|list|scan|curve|reflections|mirror|filter|serve|db [options]   "
+                 "(zyt <command> --help for details)\n");
   else if (command == "db")
     std::fprintf(stderr,
                  "usage: zyt db init DIR [--force] [--empty|--only CODES|--group NAME] | "
@@ -110,11 +119,21 @@ int Main(int argc, char** argv) {
   scan->add_option("--points", so.points, "Number of points (default 100)")->check(IntRange(1, 1000000));
   scan->add_option("--out", so.out, "CSV file (default - for standard output)");
 
+  CurveOptions curve_options;
+  auto* curve = AddCurveCommand(app, curve_options);
+  ReflectionsOptions reflections_options;
+  auto* reflections = AddReflectionsCommand(app, reflections_options);
+
   ServeOptions serve_options;
   auto* serve = AddServeCommand(app, serve_options);
 
   DbOptions db_options;
   const DbCommands db = AddDbCommands(app, db_options);
+
+  MirrorOptions mirror_options;
+  auto* mirror = AddMirrorCommand(app, mirror_options);
+  FilterOptions filter_options;
+  auto* filter = AddFilterCommand(app, filter_options);
 
   std::string command;
   try {
@@ -126,7 +145,7 @@ int Main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    for (auto* sub : {calc, list, scan, serve, db.db})
+    for (auto* sub : {calc, list, scan, curve, reflections, serve, db.db, mirror, filter})
       if (sub->parsed())
         command = sub->get_name();
     return Usage(command, e.what());
@@ -168,8 +187,24 @@ int Main(int argc, char** argv) {
       }
       return RunList(file, xkey, fkey, ckey);
     }
+    if (curve->parsed()) {
+      command = "curve";
+      return RunCurve(curve_options);
+    }
+    if (reflections->parsed()) {
+      command = "reflections";
+      return RunReflections(reflections_options);
+    }
     if (serve->parsed())
       return RunServe(serve_options);
+    if (mirror->parsed()) {
+      command = "mirror";
+      return RunMirror(mirror_options);
+    }
+    if (filter->parsed()) {
+      command = "filter";
+      return RunFilter(filter_options);
+    }
     command = "scan";
     return RunScan(so);
   } catch (const UsageError& e) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "optics_material.h"
 #include "reasons.h"
 
 namespace zytcli {
@@ -43,6 +44,22 @@ void PrintWarning(const std::vector<std::string>& lines, const std::string& cont
   else
     std::fprintf(stderr, "zyt: warning %s:\n", context.c_str());
   PrintLines(lines);
+}
+
+void PrintJson(const nlohmann::json& j) {
+  std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+void PrintHostWarnings(const std::vector<std::string>& warnings) {
+  FlushOutput();
+  for (const auto& w : warnings)
+    std::fprintf(stderr, "zyt: warning: %s\n", w.c_str());
+}
+
+int PrintMaterialFailure(const MaterialFailure& f) {
+  std::fprintf(stderr, "zyt: %s\n", f.Reason().c_str());
+  PrintFailure(f.ierr, f.messages, {}, true);
+  return kExitFailure;
 }
 
 }  // namespace zytcli

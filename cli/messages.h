@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "exit_status.h"
 
 namespace zytcli {
@@ -17,5 +19,17 @@ int FlushOutput();
 void PrintFailure(int ierr, const std::vector<std::string>& lines, const std::string& context = {},
                   bool reason_shown = false);
 void PrintWarning(const std::vector<std::string>& lines, const std::string& context = {});
+
+// A JSON document on standard output, indented.
+void PrintJson(const nlohmann::json& j);
+
+// The host's own warning lines on stderr ("zyt: warning: ..."), after the
+// output that precedes them.
+void PrintHostWarnings(const std::vector<std::string>& warnings);
+
+// A material of a mirror or filter stack that the library refused: its
+// plain reason, then the library's lines. Returns the exit status.
+struct MaterialFailure;
+int PrintMaterialFailure(const MaterialFailure& f);
 
 }  // namespace zytcli

@@ -141,4 +141,11 @@ void ApplyWave(const WaveOptions& w, ZytCall& c) {
   }
 }
 
+double NumberField(const std::string& text, const std::string& what) {
+  double v = 0;
+  if (!ParseNumber(text, v))
+    throw UsageError(what + ": " + text + " is not a number");
+  return v;
+}
+
 }  // namespace zytcli

@@ -47,6 +47,8 @@ void ApplyWave(const WaveOptions& w, ZytCall& c);
 
 // Comma lists of the options: "a,,b" is three entries, the middle one empty.
 std::vector<std::string> SplitList(const std::string& text);
+// One number of such a list; UsageError "WHAT: TEXT is not a number".
+double NumberField(const std::string& text, const std::string& what);
 
 // Option checks with plain messages: a number, >= 0 / > 0, an integer range.
 extern const CLI::Validator kNumber;

@@ -13,6 +13,8 @@ namespace zytcli {
 constexpr double kForbiddenRatio = 1e-6;
 
 bool IsForbidden(const ReflexOut& r, float xr0);
+// How a forbidden reflection is shown.
+inline constexpr const char* kForbiddenText = "forbidden (structure factor \xE2\x89\x88 0)";
 
 // A phase/pi of the library brought into (-1, 1]: pi is 1, never -1, and
 // zero is never -0. Within kPhaseSnap of -1 is pi too: closer than float

@@ -8,14 +8,13 @@
 
 #include "derived.h"
 #include "dynamical.h"
+#include "filter.h"
+#include "optics_material.h"
 #include "symmetry.h"
 #include "zyt.h"
 
 namespace zytcli {
 
-namespace {
-
-std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Fmt(const char* fmt, ...) {
   char buf[256];
   va_list ap;
@@ -29,12 +28,21 @@ void Row(std::string& out, const char* label, const std::string& value) {
   out += Fmt("  %-22s %s\n", label, value.c_str());
 }
 
+namespace {
+
+// The total attenuation of the computed material (attenuation.json); empty
+// when the table is missing or lacks an element.
+std::optional<TotalAttenuation> Attenuation(const CalcResult& res) {
+  std::string error;
+  if (!res.MaterialOk() || !(res.energy > 0) || !(res.call.rho > 0))
+    return std::nullopt;
+  return MaterialAttenuation(Composition(res.call), res.call.rho, res.energy, error);
+}
+
 std::string Sci(double v) { return Fmt("% .5E", v); }
 
 constexpr double kDeg = 180 / std::numbers::pi;
 constexpr double kArcsec = 180 * 3600 / std::numbers::pi;
-
-const char* const kForbiddenText = "forbidden (structure factor \xE2\x89\x88 0)";
 
 nlohmann::json Opt(const std::optional<double>& v, double scale = 1) {
   return v && std::isfinite(*v) ? nlohmann::json(*v * scale) : nlohmann::json(nullptr);
@@ -218,6 +226,10 @@ std::string ReportText(const CalcResult& res) {
                        : std::string("-"));
   Row(out, "photoabsorption length",
       z.absorption_length ? Fmt("%.6g um", *z.absorption_length * 1e-4) : std::string("-"));
+  const auto att = Attenuation(res);
+  Row(out, "attenuation length",
+      att ? Fmt("%.6g um", att->length_um) + Fmt(" (with Rayleigh and Compton scattering; %.6g cm^2/g)", att->mass.Total())
+          : std::string("-"));
 
   for (const ReflexRow& row : res.rows)
     ReflexText(out, res, row);
@@ -259,6 +271,9 @@ nlohmann::json ReportJson(const CalcResult& res) {
       {"photoabsorption_length_um", z.absorption_length ? json(*z.absorption_length * 1e-4) : json(nullptr)},
       {"asymmetry_angle", res.host.asym},
   };
+  const auto att = Attenuation(res);
+  j["attenuation_length_um"] = att && std::isfinite(att->length_um) ? json(att->length_um) : json(nullptr);
+  j["mass_attenuation_cm2_g"] = att ? json(att->mass.Total()) : json(nullptr);
   json refl = json::array();
   for (const ReflexRow& row : res.rows)
     refl.push_back(ReflexJson(res, row));

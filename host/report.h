@@ -25,6 +25,11 @@ std::string FloatText(float v);
 // A float as a JSON number with that shortest decimal form.
 nlohmann::json FloatJson(float v);
 
+// printf into a string (lines of a report: at most 255 characters).
+std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// One report line: a label padded to its column, then the value.
+void Row(std::string& out, const char* label, const std::string& value);
+
 // Indices as the material uses them: (h k l), or (h k i l) for hexagonal.
 std::string HklText(const Miller& m, int symmetry, const char* sep);
 

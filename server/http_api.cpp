@@ -3,7 +3,11 @@
 #include <mutex>
 
 #include "calc_request.h"
+#include "data_dir.h"
+#include "filter.h"
 #include "http_input.h"
+#include "mirror.h"
+#include "optics_input.h"
 #include "list_request.h"
 #include "reasons.h"
 #include "request.h"
@@ -74,6 +78,44 @@ ApiReply ApiScan(const std::string& body) {
   nlohmann::json answer = ScanJson(s);
   answer["version"] = ZYT_VERSION_STRING;
   return {200, answer};
+}
+
+// A stack the hosts refuse before computing is malformed (400); a material
+// the library refuses is an answer (200) with its code and lines.
+ApiReply ApiMirror(const std::string& body) {
+  try {
+    const MirrorRequest req = MirrorRequestFromJson(ParseBody(body));
+    MirrorResult r;
+    {
+      std::lock_guard<std::mutex> hold(calc_lock);
+      r = ComputeMirror(req, kMaxScanPoints);
+    }
+    return {200, MirrorJson(r)};
+  } catch (const BadRequest& e) {
+    return BadRequestReply(e.what());
+  } catch (const OpticsInputError& e) {
+    return BadRequestReply(e.what());
+  }
+}
+
+ApiReply ApiFilter(const std::string& body) {
+  try {
+    const FilterRequest req = FilterRequestFromJson(ParseBody(body));
+    FilterResult r;
+    {
+      std::lock_guard<std::mutex> hold(calc_lock);
+      r = ComputeFilter(req, kMaxScanPoints);
+    }
+    // A remote client learns no path of the server: the table by its name.
+    for (const std::string& dir : {DatabaseDir(), ShippedDataDir() + "/"})
+      for (std::size_t at; dir.size() > 1 && (at = r.table_error.find(dir)) != std::string::npos;)
+        r.table_error.erase(at, dir.size());
+    return {200, FilterJson(r)};
+  } catch (const BadRequest& e) {
+    return BadRequestReply(e.what());
+  } catch (const OpticsInputError& e) {
+    return BadRequestReply(e.what());
+  }
 }
 
 ApiReply ApiList(const std::multimap<std::string, std::string>& params) {

@@ -21,6 +21,10 @@ struct ApiReply {
 ApiReply ApiCalc(const std::string& body);
 // POST /api/scan: the inputs of `zyt scan`, the scan as columns.
 ApiReply ApiScan(const std::string& body);
+// POST /api/mirror: the inputs of `zyt mirror`, the document of its --json.
+ApiReply ApiMirror(const std::string& body);
+// POST /api/filter: the inputs of `zyt filter`, the document of its --json.
+ApiReply ApiFilter(const std::string& body);
 // GET /api/list?file=coord|atom|wave|group&xkey=&fkey=&ckey=
 ApiReply ApiList(const std::multimap<std::string, std::string>& params);
 

@@ -40,6 +40,10 @@ void CheckFields(const json& body, std::initializer_list<const char*> more) {
   }
 }
 
+}  // namespace
+
+namespace json_input {
+
 // A field that is present and not null.
 const json* Field(const json& body, const char* name) {
   auto it = body.find(name);
@@ -98,6 +102,12 @@ const json& Array(const json& v, const char* name, std::size_t max_size) {
     Bad(std::string(name) + ": at most " + std::to_string(max_size) + " entries");
   return v;
 }
+
+}  // namespace json_input
+
+using namespace json_input;
+
+namespace {
 
 MaterialInputs MaterialFromJson(const json& body) {
   MaterialInputs m;

@@ -44,6 +44,19 @@ struct ListRequest {
 // file=coord|atom|wave|group and the three keys. Throws BadRequest.
 ListRequest ListRequestFromQuery(const std::multimap<std::string, std::string>& params);
 
+// Readers of one field of a body, each throwing BadRequest that names it.
+namespace json_input {
+// A field that is present and not null.
+const nlohmann::json* Field(const nlohmann::json& body, const char* name);
+// A string of at most `max_len` characters without control characters.
+std::string Text(const nlohmann::json& v, const char* name, int max_len);
+// A finite number a 32-bit real holds.
+double Number(const nlohmann::json& v, const char* name);
+int Integer(const nlohmann::json& v, const char* name);
+int IntegerIn(const nlohmann::json& v, const char* name, int lo, int hi);
+const nlohmann::json& Array(const nlohmann::json& v, const char* name, std::size_t max_size);
+}  // namespace json_input
+
 // Parses a request body as one JSON object. Throws BadRequest.
 nlohmann::json ParseBody(const std::string& body);
 

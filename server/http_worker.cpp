@@ -97,7 +97,7 @@ struct ConnectionState {
   bool receiving = true;
 };
 
-enum class Route { kAsset, kList, kCalc, kScan };
+enum class Route { kAsset, kList, kCalc, kScan, kMirror, kFilter };
 
 struct RequestState {
   Route route = Route::kAsset;
@@ -311,13 +311,16 @@ std::optional<HttpReply> CheckHead(MHD_Connection* c, std::string_view url, std:
   const char* allow = "GET, HEAD";
   if (url == "/api/list") {
     r.route = Route::kList;
-  } else if (url == "/api/calc" || url == "/api/scan") {
-    r.route = url == "/api/calc" ? Route::kCalc : Route::kScan;
+  } else if (url == "/api/calc" || url == "/api/scan" || url == "/api/mirror" || url == "/api/filter") {
+    r.route = url == "/api/calc"     ? Route::kCalc
+              : url == "/api/scan"   ? Route::kScan
+              : url == "/api/mirror" ? Route::kMirror
+                                     : Route::kFilter;
     allow = "POST";
   } else if ((r.asset = FindAsset(url)) == nullptr) {
     return ErrorReply(MHD_HTTP_NOT_FOUND, "no such resource");
   }
-  const bool post_route = r.route == Route::kCalc || r.route == Route::kScan;
+  const bool post_route = r.route != Route::kList && r.route != Route::kAsset;
   if (post_route ? method != MHD_HTTP_METHOD_POST : !get) {
     HttpReply e = ErrorReply(MHD_HTTP_METHOD_NOT_ALLOWED,
                              std::string(method.substr(0, 20)) + " is not allowed here; use " + allow);
@@ -367,6 +370,10 @@ HttpReply Answer(MHD_Connection* c, RequestState& r) {
     run = [params] { return ApiList(params); };
   } else if (r.route == Route::kCalc) {
     run = [body = std::move(r.body)] { return ApiCalc(body); };
+  } else if (r.route == Route::kMirror) {
+    run = [body = std::move(r.body)] { return ApiMirror(body); };
+  } else if (r.route == Route::kFilter) {
+    run = [body = std::move(r.body)] { return ApiFilter(body); };
   } else {
     run = [body = std::move(r.body)] { return ApiScan(body); };
   }

@@ -22,6 +22,7 @@ curves.  Only the hosts read this file; the libraries never do.
 Usage: make_attenuation.py [output directory]   (default: data/ beside tools/)
 """
 import json
+import math
 import os
 import sys
 
@@ -54,6 +55,16 @@ def table(row, names):
     for k, v in values.items():
         if len(v) != n:
             raise SystemExit(f"{row.element}: {k} has {len(v)} values, not {n}")
+    # Elam's Cm photoabsorption has one energy below its predecessor at the
+    # M edges (4.0 keV), which no interpolation can take: it is dropped.
+    # Repeated energies (edges, two edges that coincide) stay.
+    x = values["log_energy"]
+    keep = [i for i in range(n) if i == 0 or x[i] >= max(x[:i])]
+    if len(keep) < n:
+        print(f"{row.element}: energies out of order dropped at",
+              ", ".join(f"{math.exp(x[i]) / 1000:.4f} keV" for i in range(n)
+                        if i not in keep))
+        values = {k: [v[i] for i in keep] for k, v in values.items()}
     return values
 
 

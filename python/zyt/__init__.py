@@ -34,7 +34,7 @@ import struct
 import warnings
 from typing import Any, Dict, Iterable, List, Optional, Sequence, Tuple, Union
 
-from . import _native
+from . import _attenuation, _native
 from ._native import CODE_LEN, ELEM_LEN, LINE_LEN, MAX_COMP, data_dir, lib_dir
 from ._version import __version__
 
@@ -269,14 +269,17 @@ class Result:
     """Every output of one request, and what users derive from them:
     delta = -xr0/2, beta = xi0/2, the critical angle sqrt(-xr0) in radians,
     the photoabsorption length lambda / (2 pi xi0) in micrometres (no Compton
-    or Rayleigh part: the atom data hold none). `energy` is the energy as
+    or Rayleigh part: the atom data hold none), and beside it the attenuation
+    length with Rayleigh and Compton scattering and the mass attenuation
+    coefficient in cm^2/g (attenuation.json, Elam's tables). `energy` is the energy as
     asked, else HC / wavelength; `warnings` the module's own warning lines
     (an energy outside BAND_KEV)."""
 
     _KEYS = ("code", "symmetry", "symmetry_name", "crystal_system", "components", "lattice", "density",
              "poisson", "line", "wavelength", "energy", "edge_energy", "edge_element", "mode",
              "xr0", "xi0", "delta", "beta", "critical_angle_rad", "photoabsorption_length_um",
-             "asymmetry_angle", "reflections", "messages", "warnings", "notes", "ierr", "version")
+             "attenuation_length_um", "mass_attenuation_cm2_g", "asymmetry_angle", "reflections", "messages",
+             "warnings", "notes", "ierr", "version")
 
     def __init__(self, call, rows=None, energy=None, asym=0.0, messages=None, ierr=0):
         self.code = _native.get_text(call.code.raw)
@@ -304,6 +307,14 @@ class Result:
         self.critical_angle_rad = math.sqrt(-self.xr0) if self.xr0 < 0 else None
         self.photoabsorption_length_um = (self.wavelength / (2 * math.pi * self.xi0) * 1e-4
                                           if self.xi0 > 0 and self.wavelength > 0 else None)
+        # Total attenuation, scattering included (attenuation.json).
+        mass = None
+        if self.energy > 0 and self.density > 0:
+            mass = _attenuation.mass_attenuation(
+                [(e, n * q) for e, n, q in zip(self.elem, self.atoms, self.occup)], self.energy)
+        self.mass_attenuation_cm2_g = mass[0] + mass[1] + mass[2] if mass else None
+        self.attenuation_length_um = (1e4 / (self.mass_attenuation_cm2_g * self.density)
+                                      if self.mass_attenuation_cm2_g else None)
         if rows is None:
             rows = [{"ok": True, "out": out} for out in call.reflex]
         self.reflections = []

@@ -1,0 +1,147 @@
+#include "optics_input.h"
+
+#include <initializer_list>
+
+#include "energy.h"
+#include "http_input.h"
+#include "zyt_call.h"
+
+namespace zytcli {
+
+namespace {
+
+using nlohmann::json;
+using namespace json_input;
+
+constexpr std::size_t kMaxStackLayers = 100;  // per list; periods repeat them
+
+void OnlyFields(const json& body, std::initializer_list<const char*> known, const std::string& where) {
+  for (auto it = body.begin(); it != body.end(); ++it) {
+    bool ok = false;
+    for (const char* k : known)
+      ok = ok || it.key() == k;
+    if (!ok)
+      throw BadRequest(where + "unknown field '" + it.key().substr(0, 100) + (it.key().size() > 100 ? "...'" : "'"));
+  }
+}
+
+const json& Object(const json& v, const std::string& what) {
+  if (!v.is_object())
+    throw BadRequest(what + ": expected an object, got " + v.type_name());
+  return v;
+}
+
+std::optional<double> OptionalNumber(const json& body, const char* name) {
+  const json* f = Field(body, name);
+  return f ? std::optional<double>(Number(*f, name)) : std::nullopt;
+}
+
+MaterialSpec Material(const json& body, const char* code_name) {
+  MaterialSpec m;
+  const json* code = Field(body, code_name);
+  if (!code)
+    throw BadRequest(std::string(code_name) + ": missing");
+  m.code = Text(*code, code_name, kCodeLen);
+  m.rho = OptionalNumber(body, "rho").value_or(0);
+  return m;
+}
+
+std::vector<MirrorLayer> Layers(const json& body, const char* name) {
+  std::vector<MirrorLayer> out;
+  const json* f = Field(body, name);
+  if (!f)
+    return out;
+  for (const json& l : Array(*f, name, kMaxStackLayers)) {
+    const std::string where = std::string(name) + "[" + std::to_string(out.size()) + "]";
+    Object(l, where);
+    OnlyFields(l, {"code", "thickness", "roughness", "rho"}, where + ": ");
+    MirrorLayer layer;
+    layer.material = Material(l, "code");
+    const json* t = Field(l, "thickness");
+    if (!t)
+      throw BadRequest(where + ": thickness missing");
+    layer.thickness = Number(*t, "thickness");
+    layer.roughness = OptionalNumber(l, "roughness").value_or(0);
+    out.push_back(layer);
+  }
+  return out;
+}
+
+}  // namespace
+
+MirrorRequest MirrorRequestFromJson(const json& body) {
+  OnlyFields(body,
+             {"code", "rho", "roughness", "layers", "period", "periods", "energy", "wave", "line", "angle", "from",
+              "to", "angle_from", "angle_to", "points", "unit"},
+             "");
+  MirrorRequest r;
+  r.substrate = Material(body, "code");
+  r.substrate_roughness = OptionalNumber(body, "roughness").value_or(0);
+  r.layers = Layers(body, "layers");
+  r.period = Layers(body, "period");
+  if (const json* p = Field(body, "periods"))
+    r.periods = IntegerIn(*p, "periods", 1, 100000);
+  if (const json* u = Field(body, "unit")) {
+    const std::string unit = Text(*u, "unit", 8);
+    if (unit != "mrad" && unit != "deg")
+      throw BadRequest("unit: 'mrad' or 'deg'");
+    r.unit = unit == "deg" ? AngleUnit::kDeg : AngleUnit::kMrad;
+  }
+  const auto energy = OptionalNumber(body, "energy"), wave = OptionalNumber(body, "wave");
+  const json* line = Field(body, "line");
+  if ((energy ? 1 : 0) + (wave ? 1 : 0) + (line ? 1 : 0) > 1)
+    throw BadRequest("give one of line, wave and energy");
+  r.angle = OptionalNumber(body, "angle");
+  if (r.angle) {
+    if (energy || wave || line)
+      throw BadRequest("angle makes a curve against energy: give from and to, not line, wave or energy");
+    if (Field(body, "angle_from") || Field(body, "angle_to"))
+      throw BadRequest("angle_from and angle_to belong to an angle curve, not with angle");
+    r.from = OptionalNumber(body, "from");
+    r.to = OptionalNumber(body, "to");
+  } else {
+    if (Field(body, "from") || Field(body, "to"))
+      throw BadRequest("from and to are energies of a curve against energy: give angle too");
+    if (energy)
+      r.energy = energy;
+    else if (wave) {
+      if (!(*wave > 0))
+        throw BadRequest("wave: must be above 0");
+      r.energy = EnergyFromWave(*wave);
+    } else
+      r.line = line ? Text(*line, "line", kLineLen) : std::string("Cu-Ka1");
+    r.from = OptionalNumber(body, "angle_from");
+    r.to = OptionalNumber(body, "angle_to");
+  }
+  if (const json* p = Field(body, "points"))
+    r.points = IntegerIn(*p, "points", 1, 1000000);
+  return r;
+}
+
+FilterRequest FilterRequestFromJson(const json& body) {
+  OnlyFields(body, {"filters", "energy", "from", "to", "points"}, "");
+  FilterRequest r;
+  const json* f = Field(body, "filters");
+  if (!f)
+    throw BadRequest("filters: missing");
+  for (const json& l : Array(*f, "filters", kMaxStackLayers)) {
+    const std::string where = "filters[" + std::to_string(r.filters.size()) + "]";
+    Object(l, where);
+    OnlyFields(l, {"code", "thickness_um", "rho"}, where + ": ");
+    FilterLayer layer;
+    layer.material = Material(l, "code");
+    const json* t = Field(l, "thickness_um");
+    if (!t)
+      throw BadRequest(where + ": thickness_um missing");
+    layer.thickness_um = Number(*t, "thickness_um");
+    r.filters.push_back(layer);
+  }
+  r.energy = OptionalNumber(body, "energy");
+  r.from = OptionalNumber(body, "from");
+  r.to = OptionalNumber(body, "to");
+  if (const json* p = Field(body, "points"))
+    r.points = IntegerIn(*p, "points", 1, 1000000);
+  return r;
+}
+
+}  // namespace zytcli
