@@ -65,10 +65,6 @@ CurveInputs InputsOf(const CurveOptions& o) {
   return in;
 }
 
-void PrintJson(const nlohmann::json& j) {
-  std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-}
-
 }  // namespace
 
 int RunCurve(const CurveOptions& o) {

@@ -43,9 +43,7 @@ int RunReflections(const ReflectionsOptions& o) {
   spec.order = o.sort == "angle" ? ReflexOrder::angle : o.sort == "strength" ? ReflexOrder::strength : ReflexOrder::d;
   spec.allowed_only = o.allowed;
   ReflectionList list = ListReflections(c, host, spec);
-  auto print_json = [&] {
-    std::cout << ReflectionsJson(list).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-  };
+  auto print_json = [&] { PrintJson(ReflectionsJson(list)); };
   if (!list.material.MaterialOk()) {
     PrintMaterialFailure(list.material);
     if (o.json)
