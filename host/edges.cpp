@@ -81,27 +81,18 @@ std::vector<Edge> ElementEdges(const std::string& dir, const std::string& symbol
 }
 
 std::optional<Edge> NearEdge(const ZytCall& c, double kev, const std::string& dir) {
-  if (!(kev > 0) || c.ierr != 0)
+  if (!(kev > 0) || c.ierr != 0 || !(c.edge_e > 0) || Distance(kev, c.edge_e) > kNearEdge)
     return std::nullopt;
-  std::optional<Edge> best;
-  bool tabulated = false;
-  for (int i = 0; i < c.ncomp && i < kMaxComp; ++i) {
-    const std::string sym = Trimmed(ElemName(c, i));
-    if (sym.empty())
-      continue;
-    const auto edges = ElementEdges(dir, sym);
-    tabulated |= !edges.empty();
-    for (const Edge& e : edges)
-      if (Distance(kev, e.kev) <= kNearEdge && (!best || Distance(kev, e.kev) < Distance(kev, best->kev)))
-        best = e;
-  }
-  if (best || tabulated)
-    return best;
-  // No table beside the data: the nearest edge of the atom data, unnamed.
-  const std::string elem = Trimmed(GetText(c.edge_elem));
-  if (!elem.empty() && c.edge_e > 0 && Distance(kev, c.edge_e) <= kNearEdge)
-    return Edge{elem, "", c.edge_e};
-  return std::nullopt;
+  // The library's nearest edge decides; the table, read only then, names it.
+  Edge near{Trimmed(GetText(c.edge_elem)), "", c.edge_e};
+  if (near.element.empty())
+    return std::nullopt;
+  for (const Edge& e : ElementEdges(dir, near.element))
+    if (std::fabs(e.kev / c.edge_e - 1) < 1e-4) {
+      near.name = e.name;
+      near.kev = e.kev;
+    }
+  return near;
 }
 
 std::optional<std::string> NearEdgeWarning(const ZytCall& c, double kev, const std::string& dir) {

@@ -26,9 +26,11 @@ constexpr double kNearEdge = 0.003;
 // directory and again only when it changes.
 std::vector<Edge> ElementEdges(const std::string& dir, const std::string& symbol);
 
-// The nearest edge of any component of a computed material within
-// kNearEdge of `kev`, from the tabulated edges in `dir`; where those are
-// missing, the nearest edge the library reported.
+// The edge nearest to `kev` of the computed material's atom data (every
+// edge of a component in the band; the library reports it) when it lies
+// within kNearEdge, named from the tabulated edges in `dir` (unnamed where
+// they are missing). The table is read only for such an energy: parsing it
+// costs milliseconds, more than a whole request.
 std::optional<Edge> NearEdge(const ZytCall& c, double kev, const std::string& dir);
 
 // "within 0.3 % of the Se K edge at 12.658 keV: near-edge structure is not

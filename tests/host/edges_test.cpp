@@ -31,11 +31,13 @@ std::string Warning(const char* what) {
   return std::string("within 0.3 % of the ") + what + ": near-edge structure is not modelled";
 }
 
-TEST(NearEdge, NamesTheNearestEdgeOfAnyComponentWithinTheWindow) {
+TEST(NearEdge, NamesTheAtomDataNearestEdgeWithinTheWindow) {
   zyt_test::TempDir dir;
   dir.write("attenuation.json", kTable);
   const ZytCall se = Computed({"Se"}, 12.658f, "Se");
-  const ZytCall gaas = Computed({"Ga", "As"}, 11.867f, "As");
+  const ZytCall gaas_as = Computed({"Ga", "As"}, 11.867f, "As");
+  const ZytCall gaas_ga = Computed({"Ga", "As"}, 10.367f, "Ga");
+  const ZytCall gaas_l = Computed({"Ga", "As"}, 1.5265f, "As");
   const struct {
     const ZytCall* call;
     double kev;
@@ -46,9 +48,10 @@ TEST(NearEdge, NamesTheNearestEdgeOfAnyComponentWithinTheWindow) {
       {&se, 12.658 * 1.0029, "Se K edge at 12.658 keV"},
       {&se, 12.658 * 1.0031, nullptr},
       {&se, 12.4, nullptr},
-      {&gaas, 11.86, "As K edge at 11.867 keV"},
-      {&gaas, 10.37, "Ga K edge at 10.367 keV"},
-      {&gaas, 8.048, nullptr},
+      {&gaas_as, 11.86, "As K edge at 11.867 keV"},
+      {&gaas_ga, 10.37, "Ga K edge at 10.367 keV"},
+      {&gaas_l, 1.53, "As L1 edge at 1.5265 keV"},
+      {&gaas_ga, 8.048, nullptr},
   };
   for (const auto& k : cases) {
     const auto w = NearEdgeWarning(*k.call, k.kev, dir.dir());
@@ -60,6 +63,9 @@ TEST(NearEdge, NamesTheNearestEdgeOfAnyComponentWithinTheWindow) {
   ZytCall failed = se;
   failed.ierr = 3;
   EXPECT_FALSE(NearEdgeWarning(failed, 12.66, dir.dir()));
+  // An edge the table does not list keeps its place in the warning, unnamed.
+  const ZytCall odd = Computed({"Se"}, 9.5f, "Se");
+  EXPECT_EQ(NearEdgeWarning(odd, 9.51, dir.dir()).value_or("none"), Warning("Se edge at 9.5 keV"));
 }
 
 TEST(NearEdge, WithoutATableTheAtomDataEdgeIsUsedUnnamed) {
