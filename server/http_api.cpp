@@ -3,12 +3,15 @@
 #include <mutex>
 
 #include "calc_request.h"
+#include "curve_input.h"
+#include "curve_output.h"
 #include "data_dir.h"
 #include "filter.h"
 #include "http_input.h"
 #include "mirror.h"
 #include "optics_input.h"
 #include "list_request.h"
+#include "reflection_output.h"
 #include "reasons.h"
 #include "request.h"
 #include "scan_series.h"
@@ -116,6 +119,40 @@ ApiReply ApiFilter(const std::string& body) {
   } catch (const OpticsInputError& e) {
     return BadRequestReply(e.what());
   }
+}
+
+ApiReply ApiCurve(const std::string& body) {
+  ApiCurveRequest req;
+  try {
+    req = CurveRequestFromJson(ParseBody(body));
+  } catch (const BadRequest& e) {
+    return BadRequestReply(e.what());
+  }
+  CurveResult res;
+  {
+    std::lock_guard<std::mutex> hold(calc_lock);
+    res = ComputeCurveRequest(req.call, req.host, req.curve);
+  }
+  if (!res.calc.MaterialOk())
+    res.calc.reason = FailureReason(res.calc.call, Names);
+  return {200, CurveJson(res, req.curve)};
+}
+
+ApiReply ApiReflections(const std::string& body) {
+  ApiReflectionsRequest req;
+  try {
+    req = ReflectionsRequestFromJson(ParseBody(body));
+  } catch (const BadRequest& e) {
+    return BadRequestReply(e.what());
+  }
+  ReflectionList list;
+  {
+    std::lock_guard<std::mutex> hold(calc_lock);
+    list = ListReflections(req.call, req.host, req.spec);
+  }
+  if (!list.material.MaterialOk())
+    list.material.reason = FailureReason(list.material.call, Names);
+  return {200, ReflectionsJson(list)};
 }
 
 ApiReply ApiList(const std::multimap<std::string, std::string>& params) {

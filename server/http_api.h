@@ -25,6 +25,10 @@ ApiReply ApiScan(const std::string& body);
 ApiReply ApiMirror(const std::string& body);
 // POST /api/filter: the inputs of `zyt filter`, the document of its --json.
 ApiReply ApiFilter(const std::string& body);
+// POST /api/curve: the inputs of `zyt curve`, the document of its --json.
+ApiReply ApiCurve(const std::string& body);
+// POST /api/reflections: the inputs of `zyt reflections`, the document of its --json.
+ApiReply ApiReflections(const std::string& body);
 // GET /api/list?file=coord|atom|wave|group&xkey=&fkey=&ckey=
 ApiReply ApiList(const std::multimap<std::string, std::string>& params);
 

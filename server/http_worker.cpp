@@ -97,7 +97,7 @@ struct ConnectionState {
   bool receiving = true;
 };
 
-enum class Route { kAsset, kList, kCalc, kScan, kMirror, kFilter };
+enum class Route { kAsset, kList, kCalc, kScan, kMirror, kFilter, kCurve, kReflections };
 
 struct RequestState {
   Route route = Route::kAsset;
@@ -311,11 +311,14 @@ std::optional<HttpReply> CheckHead(MHD_Connection* c, std::string_view url, std:
   const char* allow = "GET, HEAD";
   if (url == "/api/list") {
     r.route = Route::kList;
-  } else if (url == "/api/calc" || url == "/api/scan" || url == "/api/mirror" || url == "/api/filter") {
-    r.route = url == "/api/calc"     ? Route::kCalc
-              : url == "/api/scan"   ? Route::kScan
-              : url == "/api/mirror" ? Route::kMirror
-                                     : Route::kFilter;
+  } else if (url == "/api/calc" || url == "/api/scan" || url == "/api/mirror" || url == "/api/filter" ||
+             url == "/api/curve" || url == "/api/reflections") {
+    r.route = url == "/api/calc"          ? Route::kCalc
+              : url == "/api/scan"        ? Route::kScan
+              : url == "/api/mirror"      ? Route::kMirror
+              : url == "/api/curve"       ? Route::kCurve
+              : url == "/api/reflections" ? Route::kReflections
+                                          : Route::kFilter;
     allow = "POST";
   } else if ((r.asset = FindAsset(url)) == nullptr) {
     return ErrorReply(MHD_HTTP_NOT_FOUND, "no such resource");
@@ -374,6 +377,10 @@ HttpReply Answer(MHD_Connection* c, RequestState& r) {
     run = [body = std::move(r.body)] { return ApiMirror(body); };
   } else if (r.route == Route::kFilter) {
     run = [body = std::move(r.body)] { return ApiFilter(body); };
+  } else if (r.route == Route::kCurve) {
+    run = [body = std::move(r.body)] { return ApiCurve(body); };
+  } else if (r.route == Route::kReflections) {
+    run = [body = std::move(r.body)] { return ApiReflections(body); };
   } else {
     run = [body = std::move(r.body)] { return ApiScan(body); };
   }

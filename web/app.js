@@ -939,6 +939,10 @@
 
   // ---- Start ---------------------------------------------------------------
 
+  // What the page's other tools (curve.js) share with the request form.
+  window.zytPage = { readCalc, api, FieldError, showFieldError, clearErrors, download, svg, niceStep, gfmt, sci,
+                     hklText, el };
+
   document.addEventListener("DOMContentLoaded", async () => {
     $("calc-form").addEventListener("submit", onCalc);
     $("scan-form").addEventListener("submit", onScan);
