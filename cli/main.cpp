@@ -170,9 +170,11 @@ int Main(int argc, char** argv) {
       c.mode = mode;
       HostInputs host;
       host.energy = calc_wave.energy;
-      if (!std::isfinite(asym) || std::fabs(asym) >= 90)
-        throw UsageError("--asym: the asymmetry angle must lie between -90 and 90 degrees");
-      host.asym = asym;
+      try {
+        host.asym = CheckAsymmetry(asym);
+      } catch (const InputError& e) {
+        throw FromInput(e);
+      }
       return RunCalc(c, host, json, strict);
     }
     if (list->parsed()) {

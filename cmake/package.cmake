@@ -95,6 +95,11 @@ endif()
 if(ZYT_INSTALL_PYTHONDIR)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/zyt DESTINATION ${ZYT_INSTALL_PYTHONDIR}
     PATTERN "__pycache__" EXCLUDE PATTERN "*.pyc" EXCLUDE PATTERN "_installed.py" EXCLUDE)
+  # Its native part, into the package.
+  if(TARGET zyt_python)
+    install(TARGETS zyt_python LIBRARY DESTINATION ${ZYT_INSTALL_PYTHONDIR}/zyt)
+    add_dependencies(zyt_install_parts zyt_python)
+  endif()
   configure_file(${PROJECT_SOURCE_DIR}/cmake/install_python.cmake.in
     ${PROJECT_BINARY_DIR}/install_python.cmake @ONLY)
   install(SCRIPT ${PROJECT_BINARY_DIR}/install_python.cmake)

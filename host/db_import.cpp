@@ -45,7 +45,7 @@ void Compute(const Entry& e, float& density) {
   c.wave = kCheckWave;
   // -1 rereads coord.zyt, so the new entry is seen even by a library that
   // indexed the file before it was written.
-  c.mode = -1;
+  c.mode = ZYT_MODE_RELOAD;
   Invoke(c);
   if (c.ierr != 0)
     throw ComputeError(e.code, c.ierr, MessageBlock(c));
@@ -151,7 +151,7 @@ std::vector<std::string> ChosenCodes(const InitPart& part, const DbText& coord, 
 }  // namespace
 
 std::vector<std::string> InitDatabase(const std::string& dir, bool force, const InitPart& part) {
-  const std::string shipped = ShippedDataDir();
+  const std::string shipped = part.source.empty() ? ShippedDataDir() : part.source;
   if (shipped.empty())
     throw ImportError("the shipped database files are not found (share/zyt beside the program's bin/)");
   // Read every file and resolve the choice first, so that a refusal leaves

@@ -15,6 +15,8 @@ struct InitPart {
   bool empty = false;
   std::vector<std::string> only;
   std::string group;
+  // Where the shipped files are; empty: share/zyt beside the program's bin/.
+  std::string source;
 };
 
 // Above this the computed density is reported as differing from the CIF's.

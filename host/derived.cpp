@@ -2,6 +2,7 @@
 
 #include "energy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -21,6 +22,12 @@ ZeroOrder DeriveZeroOrder(const ZytCall& c) {
 }
 
 std::optional<double> DSpacing(const std::array<float, 6>& lat, const Miller& m) {
+  std::array<double, 6> wide{};
+  std::copy(lat.begin(), lat.end(), wide.begin());
+  return DSpacing(wide, m);
+}
+
+std::optional<double> DSpacing(const std::array<double, 6>& lat, const Miller& m) {
   const double a = lat[0], b = lat[1], c = lat[2];
   if (a <= 0 || b <= 0 || c <= 0 || (m.h == 0 && m.k == 0 && m.l == 0))
     return std::nullopt;

@@ -22,6 +22,7 @@ ZeroOrder DeriveZeroOrder(const ZytCall& c);
 
 // Interplanar spacing of (h k l) from the six lattice constants (any cell);
 // empty when the cell is degenerate or the indices are all zero.
+std::optional<double> DSpacing(const std::array<double, 6>& lattice, const Miller& m);
 std::optional<double> DSpacing(const std::array<float, 6>& lattice, const Miller& m);
 
 // |xih / xrh| with the dipole part of xih; empty when xrh is 0.

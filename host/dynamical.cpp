@@ -13,7 +13,8 @@ bool IsForbidden(const ReflexOut& r, float xr0) {
   return r.xrh == 0 || static_cast<double>(r.xrh) < kForbiddenRatio * std::fabs(xr0);
 }
 
-float PhaseOverPi(float p) {
+template <typename Real>
+Real PhaseInRange(Real p) {
   if (!std::isfinite(p))
     return p;
   // A phase of pi whose structure sum has an imaginary part of rounding
@@ -21,8 +22,11 @@ float PhaseOverPi(float p) {
   // pi, and printed with five decimals it would read -1.00000.
   if (p < -1 + kPhaseSnap || p > 1)
     p = 1;
-  return p == 0 ? 0.0f : p;
+  return p == 0 ? Real(0) : p;
 }
+
+float PhaseOverPi(float p) { return PhaseInRange(p); }
+double PhaseOverPi(double p) { return PhaseInRange(p); }
 
 bool AsymmetryFits(double theta_deg, double asym_deg) { return std::fabs(asym_deg) < theta_deg; }
 

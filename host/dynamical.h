@@ -21,6 +21,7 @@ inline constexpr const char* kForbiddenText = "forbidden (structure factor \xE2\
 // sums of the structure factor resolve, and what would print as -1.00000.
 inline constexpr float kPhaseSnap = 5e-6f;
 float PhaseOverPi(float p);
+double PhaseOverPi(double p);
 
 struct Polarisation {
   std::optional<double> darwin_width;       // rad, full width in the incidence angle

@@ -10,6 +10,8 @@ namespace zytcli {
 // constants of the SI). The library converts internally with 12.3981,
 // 26 ppm less; the hosts convert a given energy with this one.
 constexpr double kHcExact = 12.398419843320026;
+// hc as the library converts internally (edge energies, dispersion).
+constexpr double kHcLibrary = 12.3981;
 
 // The band the shipped atom data were fitted and checked for (see
 // docs/data-accuracy.md); outside it the values are extrapolated.

@@ -117,7 +117,7 @@ nlohmann::json ReflexJson(const CalcResult& res, const ReflexRow& row) {
   const Miller& m = row.hkl;
   const auto d = DSpacing(c.lattice, m);
   json j = {{"hkl", {m.h, m.k, m.l}}, {"d_spacing", d ? json(*d) : json(nullptr)}};
-  const bool ok = row.ok && c.symmetry != 8;
+  const bool ok = row.ok && c.symmetry != kAmorphous;
   const ReflexOut& r = row.out;
   const bool forbidden = ok && IsForbidden(r, c.xr0);
   const auto ratio = XihOverXrh(r);
@@ -162,16 +162,27 @@ std::string FloatText(float v) {
   return std::string(buf, p);
 }
 
+double FloatValue(float v) {
+  if (!std::isfinite(v))
+    return v;
+  // Via the float's shortest text: 1.5127e-05, not 1.5127000427246094e-05.
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  double d = v;
+  if (ec == std::errc())
+    std::from_chars(buf, end, d);
+  return d;
+}
+
 nlohmann::json FloatJson(float v) {
   if (!std::isfinite(v))
     return nullptr;
-  // Via the float's shortest text: 1.5127e-05, not 1.5127000427246094e-05.
-  return std::stod(FloatText(v));
+  return FloatValue(v);
 }
 
 std::string HklText(const Miller& m, int symmetry, const char* sep) {
   std::string s = std::to_string(m.h) + sep + std::to_string(m.k) + sep;
-  if (symmetry == 2)
+  if (symmetry == kHexagonal)
     s += std::to_string(-(m.h + m.k)) + sep;
   return s + std::to_string(m.l);
 }

@@ -22,7 +22,10 @@ nlohmann::json ResultJson(const CalcResult& res, bool strict = false);
 // The shortest decimal text that reads back as the same 32-bit float, so
 // printed numbers are the library's numbers exactly.
 std::string FloatText(float v);
-// A float as a JSON number with that shortest decimal form.
+// The double that reads as that shortest decimal form: the number every
+// host shows for a float of the library.
+double FloatValue(float v);
+// A float as a JSON number with that shortest decimal form (null when not finite).
 nlohmann::json FloatJson(float v);
 
 // printf into a string (lines of a report: at most 255 characters).

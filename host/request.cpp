@@ -108,6 +108,12 @@ Miller ParseHkl(const std::string& text) {
   return HklFromIndices(v, text);
 }
 
+double CheckAsymmetry(double degrees) {
+  if (!(std::fabs(degrees) < 90))
+    throw InputError("asym", "asym: the asymmetry angle must lie between -90 and 90 degrees");
+  return degrees;
+}
+
 void ApplyMaterial(const MaterialInputs& m, ZytCall& c) {
   const std::string code = m.code.value_or(kDefaultCode);
   CheckText(code, kCodeLen, "code");

@@ -50,6 +50,10 @@ void ApplyMaterial(const MaterialInputs& m, ZytCall& c);
 // Fills Wave and Line. Throws InputError.
 void ApplyWave(const WaveInputs& w, ZytCall& c);
 
+// The asymmetry angle of the dynamical quantities, degrees: finite and
+// between -90 and 90. Throws InputError.
+double CheckAsymmetry(double degrees);
+
 // One reflection from a text: "4,0,0", "4 0 0", or single digits "400"
 // (and "0003" for h k i l). Throws InputError.
 Miller ParseHkl(const std::string& text);

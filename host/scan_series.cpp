@@ -54,6 +54,12 @@ std::vector<std::optional<ReflexOut>> Reflections(const ZytCall& base, int& ierr
   return out;
 }
 
+std::string Where(double x, bool by_energy) {
+  char where[64];
+  std::snprintf(where, sizeof where, by_energy ? "at %g keV" : "at %g Angstrom", x);
+  return where;
+}
+
 }  // namespace
 
 void CheckScanRange(bool by_energy, double lo, double hi) {
@@ -90,14 +96,29 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
   c.wave = ToFloat(by_energy ? WaveFromEnergy(x) : x, "scan wavelength");
   c.line.fill(' ');
   c.msg.fill(' ');
-  // Zero order first: it always gives back the material for the next point.
+  // Past the first point the zero order and the reflections in one call,
+  // the common case; when a reflection fails there, the zero order alone
+  // again, which always gives back the material for the next point.
+  if (i > 0 && !c.hkl.empty()) {
+    Invoke(c);
+    if (c.ierr == 0) {
+      p.reflex.assign(c.reflex.begin(), c.reflex.end());
+      if (auto msg = MessageBlock(c); !msg.empty())
+        p.warnings.push_back(std::move(msg));
+      p.where = Where(x, by_energy);
+      return p;
+    }
+    c = from;
+    c.mode = ZYT_MODE_NEW_WAVE;
+    c.wave = ToFloat(by_energy ? WaveFromEnergy(x) : x, "scan wavelength");
+    c.line.fill(' ');
+    c.msg.fill(' ');
+  }
   const std::vector<Miller> hkl = c.hkl;
   c.hkl.clear();
   Invoke(c);
   c.hkl = hkl;
-  char where[64];
-  std::snprintf(where, sizeof where, by_energy ? "at %g keV" : "at %g Angstrom", x);
-  p.where = where;
+  p.where = Where(x, by_energy);
   if (c.ierr != 0) {
     p.ierr = c.ierr;
     p.failure = MessageBlock(c);
@@ -116,6 +137,8 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
   return p;
 }
 
+double ScanRequest::X(int i) const { return xs.empty() ? ScanAbscissa(lo, hi, points, i) : xs[static_cast<std::size_t>(i)]; }
+
 ScanPoint ComputeFirstPoint(ZytCall& first, double x, bool by_energy, const NameSource& names, std::string& note) {
   ScanPoint p = ComputeScanPoint(first, 0, x, by_energy);
   const std::string typed = GetText(first.code);
@@ -132,7 +155,7 @@ ScanSeries ComputeScan(const ScanRequest& r, const NameSource& names) {
   s.material = r.first;
   s.asym = r.asym;
   bool band_warned = false;
-  const auto n = static_cast<std::size_t>(r.points);
+  const auto n = static_cast<std::size_t>(r.Points());
   s.wave.reserve(n);
   s.xr0.reserve(n);
   s.xi0.reserve(n);
@@ -140,8 +163,8 @@ ScanSeries ComputeScan(const ScanRequest& r, const NameSource& names) {
   s.edge_elem.reserve(n);
   s.reflex.reserve(n);
   ZytCall prev, first = r.first;
-  for (int i = 0; i < r.points; ++i) {
-    const double x = ScanAbscissa(r.lo, r.hi, r.points, i);
+  for (int i = 0; i < r.Points(); ++i) {
+    const double x = r.X(i);
     std::string note;
     ScanPoint p = i == 0 ? ComputeFirstPoint(first, x, r.by_energy, names, note)
                          : ComputeScanPoint(prev, i, x, r.by_energy);
@@ -180,68 +203,88 @@ ScanSeries ComputeScan(const ScanRequest& r, const NameSource& names) {
   return s;
 }
 
+ScanColumns Columns(const ScanSeries& s) {
+  ScanColumns out;
+  const std::size_t n = s.wave.size();
+  // The numeric ones; edge_element, the last, is a text.
+  for (std::size_t k = 0; k + 1 < std::size(kScanPointColumns); ++k)
+    out.point.push_back({kScanPointColumns[k], std::vector<double>(n)});
+  for (std::size_t i = 0; i < n; ++i) {
+    // As the CSV of `zyt scan` has them: the float of each derived value.
+    const float delta = static_cast<float>(0.0 - static_cast<double>(s.xr0[i]) / 2);
+    const float beta = static_cast<float>(static_cast<double>(s.xi0[i]) / 2);
+    const double v[] = {s.energy[i],       FloatValue(s.wave[i]), FloatValue(s.xr0[i]),   FloatValue(s.xi0[i]),
+                        FloatValue(delta), FloatValue(beta),      FloatValue(s.edge_e[i])};
+    for (std::size_t k = 0; k < std::size(v); ++k)
+      out.point[k].values[i] = v[k];
+  }
+  out.edge_element = s.edge_elem;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (std::size_t j = 0; j < s.material.hkl.size(); ++j) {
+    std::vector<ScanColumn> cols;
+    for (const char* name : kScanReflexColumns)
+      cols.push_back({name, std::vector<double>(n, nan)});
+    for (const char* name : {"darwin_width_sigma_urad", "darwin_width_pi_urad"})
+      cols.push_back({name, std::vector<double>(n, nan)});
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::optional<ReflexOut>& r = s.reflex[i][j];
+      if (!r)
+        continue;
+      const float v[] = {r->qb, r->xrh, PhaseOverPi(r->xrh_phase), r->xid, PhaseOverPi(r->xid_phase), r->xiq,
+                         PhaseOverPi(r->xiq_phase)};
+      for (std::size_t k = 0; k < std::size(v); ++k)
+        cols[k].values[i] = FloatValue(v[k]);
+      if (const auto dyn = DeriveDynamical(*r, s.xr0[i], s.wave[i], s.energy[i], s.asym)) {
+        if (dyn->sigma.darwin_width)
+          cols[7].values[i] = *dyn->sigma.darwin_width * 1e6;
+        if (dyn->pi.darwin_width)
+          cols[8].values[i] = *dyn->pi.darwin_width * 1e6;
+      }
+    }
+    out.reflex.push_back(std::move(cols));
+  }
+  return out;
+}
+
+namespace {
+
+nlohmann::json JsonColumn(const std::vector<double>& values) {
+  nlohmann::json a = nlohmann::json::array();
+  for (double v : values)
+    a.push_back(std::isnan(v) ? nlohmann::json(nullptr) : nlohmann::json(v));
+  return a;
+}
+
+}  // namespace
+
 nlohmann::json ScanJson(const ScanSeries& s) {
   using nlohmann::json;
   if (s.ierr != 0)
     return {{"ierr", s.ierr}, {"messages", s.messages}, {"at", s.failed_at}};
   const ZytCall& m = s.material;
-  json energy = json::array(), wave = json::array(), xr0 = json::array(), xi0 = json::array(), delta = json::array(),
-       beta = json::array(), edge = json::array();
-  for (std::size_t i = 0; i < s.wave.size(); ++i) {
-    // As the CSV of `zyt scan` has them: the float of each derived value.
-    energy.push_back(s.energy[i]);
-    wave.push_back(FloatJson(s.wave[i]));
-    xr0.push_back(FloatJson(s.xr0[i]));
-    xi0.push_back(FloatJson(s.xi0[i]));
-    delta.push_back(FloatJson(static_cast<float>(0.0 - static_cast<double>(s.xr0[i]) / 2)));
-    beta.push_back(FloatJson(static_cast<float>(static_cast<double>(s.xi0[i]) / 2)));
-    edge.push_back(FloatJson(s.edge_e[i]));
-  }
+  const ScanColumns cols = Columns(s);
   json refl = json::array();
   for (std::size_t j = 0; j < m.hkl.size(); ++j) {
-    json cols = {{"hkl", {m.hkl[j].h, m.hkl[j].k, m.hkl[j].l}}};
-    const auto& names = kScanReflexColumns;
-    for (const char* name : names)
-      cols[name] = json::array();
-    cols["darwin_width_sigma_urad"] = json::array();
-    cols["darwin_width_pi_urad"] = json::array();
-    for (std::size_t i = 0; i < s.reflex.size(); ++i) {
-      const std::optional<ReflexOut>& r = s.reflex[i][j];
-      const auto dyn = r ? DeriveDynamical(*r, s.xr0[i], s.wave[i], s.energy[i], s.asym) : std::nullopt;
-      for (const auto& [name, p] : {std::pair{"darwin_width_sigma_urad", dyn ? dyn->sigma.darwin_width : std::nullopt},
-                                    std::pair{"darwin_width_pi_urad", dyn ? dyn->pi.darwin_width : std::nullopt}})
-        cols[name].push_back(p ? json(*p * 1e6) : json(nullptr));
-      const float v[] = {r ? r->qb : 0,
-                         r ? r->xrh : 0,
-                         r ? PhaseOverPi(r->xrh_phase) : 0,
-                         r ? r->xid : 0,
-                         r ? PhaseOverPi(r->xid_phase) : 0,
-                         r ? r->xiq : 0,
-                         r ? PhaseOverPi(r->xiq_phase) : 0};
-      for (std::size_t k = 0; k < std::size(names); ++k)
-        cols[names[k]].push_back(r ? FloatJson(v[k]) : json(nullptr));
-    }
-    refl.push_back(std::move(cols));
+    json r = {{"hkl", {m.hkl[j].h, m.hkl[j].k, m.hkl[j].l}}};
+    for (const ScanColumn& c : cols.reflex[j])
+      r[c.name] = JsonColumn(c.values);
+    refl.push_back(std::move(r));
   }
   json warnings = json::array();
   for (const auto& w : s.warnings)
     warnings.push_back({{"at", w.where}, {"lines", w.lines}});
-  return {{"ierr", 0},
-          {"messages", json::array()},
-          {"code", GetText(m.code)},
-          {"symmetry", m.symmetry},
-          {"symmetry_name", SymmetryName(m.symmetry)},
-          {"energy", energy},
-          {"wavelength", wave},
-          {"xr0", xr0},
-          {"xi0", xi0},
-          {"delta", delta},
-          {"beta", beta},
-          {"edge_energy", edge},
-          {"edge_element", s.edge_elem},
-          {"reflections", refl},
-          {"warnings", warnings},
-          {"notes", s.notes}};
+  json j = {{"ierr", 0},
+            {"messages", json::array()},
+            {"code", GetText(m.code)},
+            {"symmetry", m.symmetry},
+            {"symmetry_name", SymmetryName(m.symmetry)}};
+  for (const ScanColumn& c : cols.point)
+    j[c.name] = JsonColumn(c.values);
+  j["edge_element"] = s.edge_elem;
+  j["reflections"] = refl;
+  j["warnings"] = warnings;
+  j["notes"] = s.notes;
+  return j;
 }
 
 }  // namespace zytcli

@@ -27,6 +27,12 @@ struct ScanRequest {
   double lo = 0, hi = 0;
   int points = 200;
   double asym = 0;  // degrees, for the Darwin width along the scan
+  // The abscissae themselves, when given (then lo, hi and points are not
+  // used): a scan over any sequence of energies or wavelengths.
+  std::vector<double> xs;
+
+  int Points() const { return xs.empty() ? points : static_cast<int>(xs.size()); }
+  double X(int i) const;
 };
 
 // Refuses a range whose ends are not positive, give wavelengths outside the
@@ -78,6 +84,22 @@ struct ScanSeries {
 // all of it, since every point after the first continues from the one
 // before (request mode 3).
 ScanSeries ComputeScan(const ScanRequest& r, const NameSource& names = {});
+
+// The series as columns, as every host shows them: the float of each value
+// in its shortest decimal form, as the JSON has it; NaN where a reflection
+// does not exist (or has no Darwin width).
+struct ScanColumn {
+  const char* name;
+  std::vector<double> values;
+};
+struct ScanColumns {
+  std::vector<ScanColumn> point;  // energy, wavelength, xr0, xi0, delta, beta, edge_energy
+  std::vector<std::string> edge_element;
+  // Per reflection: bragg_angle, xrh_mod, xrh_phase, xid_mod, xid_phase,
+  // xiq_mod, xiq_phase, darwin_width_sigma_urad, darwin_width_pi_urad.
+  std::vector<std::vector<ScanColumn>> reflex;
+};
+ScanColumns Columns(const ScanSeries& s);
 
 nlohmann::json ScanJson(const ScanSeries& s);
 

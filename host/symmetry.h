@@ -20,7 +20,9 @@ std::vector<std::string> SymmetryNames();
 std::string CrystalSystem(int code);
 std::vector<std::string> CrystalSystems();
 
-// The code of amorphous materials, which have no lattice and no reflections.
+// The codes hosts test: hexagonal cells take four indices h k i l, and
+// amorphous materials have no lattice and no reflections.
+constexpr int kHexagonal = 2;
 constexpr int kAmorphous = 8;
 
 }  // namespace zytcli

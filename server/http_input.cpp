@@ -242,10 +242,11 @@ double AsymFromJson(const json& body) {
   const json* v = Field(body, "asym");
   if (!v)
     return 0;
-  const double a = Number(*v, "asym");
-  if (!(std::fabs(a) < 90))
-    Bad("asym: the asymmetry angle must lie between -90 and 90 degrees");
-  return a;
+  try {
+    return CheckAsymmetry(Number(*v, "asym"));
+  } catch (const InputError& e) {
+    Bad(e.what());
+  }
 }
 
 HostInputs HostInputsFromJson(const json& body) {

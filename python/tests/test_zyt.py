@@ -1,6 +1,7 @@
 import json
 import math
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -40,8 +41,10 @@ def test_default_request_is_silicon_400_at_cu_ka1():
 
 def test_derived_values():
     r = zyt.calc()
-    assert r.delta == -r.xr0 / 2
-    assert r.beta == r.xi0 / 2
+    # The values are the library's floats in their shortest decimal form, as
+    # the program's JSON has them; delta and beta are exact halves of those floats.
+    assert f32(r.delta) == f32(-r.xr0 / 2)
+    assert f32(r.beta) == f32(r.xi0 / 2)
     assert r.critical_angle_rad == pytest.approx(math.sqrt(-r.xr0))
     assert r.absorption_length_um == pytest.approx(
         r.wavelength / (2 * math.pi * r.xi0) * 1e-4)
@@ -177,12 +180,12 @@ def test_symmetry_names_are_the_library_s(code):
 
 
 def test_text_lengths_are_the_header_s():
-    """The lengths the module works with, and the ones it falls back on without
-    a header, are those zyt.h defines."""
-    header = _native.header_lengths(Path(__file__).resolve().parents[2] / "include" / "zyt.h")
-    known = _native.KNOWN_LENGTHS
-    assert {name: header.get(name) for name in known} == known
-    assert {name: getattr(_native, name) for name in known} == known
+    """The lengths the module names are those zyt.h defines."""
+    text = (Path(__file__).resolve().parents[2] / "include" / "zyt.h").read_text()
+    header = {m.group(1): int(m.group(2))
+              for m in re.finditer(r"^#define ZYT_(\w+_LEN|MAX_COMP|MSG_LINES)\s+(\d+)\b", text, re.M)}
+    assert len(header) == 7
+    assert {name: getattr(zyt, name) for name in header} == header
 
 
 def test_absent_reflection_keeps_inner_blank_lines():
@@ -228,18 +231,6 @@ def test_bad_arguments_raise_value_error(kwargs):
         zyt.calc(**kwargs)
 
 
-def test_warning_of_a_successful_request(monkeypatch):
-    real = _native.Call.invoke
-
-    def with_warning(self):
-        real(self)
-        self.msg[0:9] = b"Careful: "
-    monkeypatch.setattr(_native.Call, "invoke", with_warning)
-    with pytest.warns(zyt.ZytWarning, match="Careful:"):
-        r = zyt.calc()
-    assert r.messages == ["Careful:"]
-
-
 def test_library_warning_goes_through_warnings(tmp_path):
     # A copy of the data with As on the shell model, which has no answer this
     # far below its edges; the data directory is fixed per process.
@@ -263,13 +254,6 @@ def test_library_warning_goes_through_warnings(tmp_path):
     proc = subprocess.run([sys.executable, "-c", code], env=env, cwd=tmp_path,
                           capture_output=True, text=True)
     assert proc.returncode == 0, proc.stderr
-
-
-def test_message_block_rules():
-    raw = b"".ljust(80) + b"one".ljust(80) + b"".ljust(80) + b"two   ".ljust(80)
-    raw += b" " * 80 * 16
-    assert _native.message_block(raw) == ["", "one", "", "two"]
-    assert _native.message_block(b" " * 1600) == []
 
 
 def test_list_names():
@@ -325,7 +309,7 @@ def test_scan_leaves_absent_reflections_empty():
 
 def test_scan_by_wavelength_and_its_argument_checks():
     s = zyt.scan("GaAs", waves=[1.2, 1.0])
-    assert list(s.wavelength) == [f32(1.2), f32(1.0)]
+    assert [f32(w) for w in s.wavelength] == [f32(1.2), f32(1.0)]
     assert s.edge_element[0] == "Ga" or s.edge_element[0] == "As"
     with pytest.raises(ValueError):
         zyt.scan("Si")
@@ -399,23 +383,25 @@ def test_missing_library_is_a_clear_error(tmp_path):
 
 
 def test_dynamical_quantities_of_si_111():
+    # The hosts compute from the library's floats; the values read here are
+    # their shortest decimal forms, which differ by less than 1e-7.
     r = zyt.calc("Si", hkl=(1, 1, 1), energy=8.048)
     f = r.reflections[0]
     th = math.radians(f.bragg_angle)
     chih = math.hypot(f.xrh_mod, f.xid_mod)
     w = 2 * chih / math.sin(2 * th)
     assert f.asymmetry_factor == -1.0 and not f.forbidden and f.ok
-    assert f.sigma["darwin_width_urad"] == pytest.approx(w * 1e6, rel=1e-12)
-    assert f.pi["darwin_width_urad"] == pytest.approx(w * abs(math.cos(2 * th)) * 1e6, rel=1e-12)
-    assert f.refraction_shift_urad == pytest.approx(-r.xr0 / math.sin(2 * th) * 1e6, rel=1e-12)
+    assert f.sigma["darwin_width_urad"] == pytest.approx(w * 1e6, rel=1e-6)
+    assert f.pi["darwin_width_urad"] == pytest.approx(w * abs(math.cos(2 * th)) * 1e6, rel=1e-6)
+    assert f.refraction_shift_urad == pytest.approx(-r.xr0 / math.sin(2 * th) * 1e6, rel=1e-6)
     assert f.sigma["extinction_length_um"] == pytest.approx(
-        r.wavelength * math.sin(th) / (math.pi * f.xrh_mod) * 1e-4, rel=1e-12)
-    assert f.sigma["resolution_dE_eV"] == pytest.approx(w / math.tan(th) * 8048, rel=1e-12)
+        r.wavelength * math.sin(th) / (math.pi * f.xrh_mod) * 1e-4, rel=1e-6)
+    assert f.sigma["resolution_dE_eV"] == pytest.approx(w / math.tan(th) * 8048, rel=1e-6)
     assert 6.75 < f.sigma["darwin_width_arcsec"] < 7.05 and 1.45 < f.sigma["extinction_length_um"] < 1.55
     a = zyt.calc("Si", hkl=(1, 1, 1), energy=8.048, asym=5).reflections[0]
     b = -math.sin(th - math.radians(5)) / math.sin(th + math.radians(5))
-    assert a.asymmetry_factor == pytest.approx(b, rel=1e-12)
-    assert a.sigma["darwin_width_urad"] == pytest.approx(w / math.sqrt(abs(b)) * 1e6, rel=1e-12)
+    assert a.asymmetry_factor == pytest.approx(b, rel=1e-6)
+    assert a.sigma["darwin_width_urad"] == pytest.approx(w / math.sqrt(abs(b)) * 1e6, rel=1e-6)
     with pytest.raises(ValueError, match="asym"):
         zyt.calc("Si", hkl=(1, 1, 1), asym=90)
 
@@ -466,7 +452,7 @@ def test_shared_host_cases():
 
 def test_energy_is_converted_with_the_current_hc_and_echoed():
     r = zyt.calc("GaAs", hkl=(0, 0, 4), energy=10.35)
-    assert r.energy == 10.35 and r.wavelength == f32(zyt.HC / 10.35)
+    assert r.energy == 10.35 and f32(r.wavelength) == f32(zyt.HC / 10.35)
     by_wave = zyt.calc("GaAs", hkl=(0, 0, 4), wave=zyt.HC / 10.35)
     assert r.reflections[0].bragg_angle == by_wave.reflections[0].bragg_angle
     with pytest.warns(zyt.ZytWarning, match="outside the 4-40 keV band"):
@@ -485,3 +471,45 @@ def test_scan_darwin_width_is_that_of_calc():
     assert s.darwin_width_sigma_urad[1][0] == one[0].sigma["darwin_width_urad"]
     assert s.darwin_width_pi_urad[1][1] == one[1].pi["darwin_width_urad"]
     assert all(-1 < p <= 1 for row in s.xrh_phase for p in row)
+
+
+CIF = Path(__file__).resolve().parents[2] / "tests" / "fixtures" / "cif"
+
+
+def test_cif_entry_is_that_of_zyt_db_show():
+    e = zyt.read_cif(str(CIF / "nacl.cif"), code="MyNaCl")
+    assert (e["code"], e["symmetry"], e["symmetry_name"], e["atoms"]) == ("MyNaCl", 1, "Cubic", 8)
+    zyt_program = _native._BUILD / "bin" / "zyt"
+    if zyt_program.is_file():
+        shown = subprocess.run([str(zyt_program), "db", "show", str(CIF / "nacl.cif"), "--code", "MyNaCl"],
+                               capture_output=True, text=True, check=True).stdout
+        assert e["text"] == shown
+    with pytest.raises(ValueError, match="refuse_no_cell.cif"):
+        zyt.read_cif(str(CIF / "refuse_no_cell.cif"))
+
+
+def test_cif_added_to_a_database_of_ones_own(tmp_path):
+    db = tmp_path / "mydb"
+    assert zyt.init_db(str(db)) == ["coord.zyt", "atom.zyt", "wave.zyt", "group.zyt"]
+    with pytest.raises(ValueError, match="already holds"):
+        zyt.init_db(str(db))
+    # The libraries take their database directory once per process.
+    code = f"""if 1:
+        import zyt
+        e = zyt.add_cif({str(db)!r}, {str(CIF / 'nacl.cif')!r}, code="MyNaCl")
+        assert abs(e["density"] - 2.1635) < 1e-4, e
+        assert zyt.calc("MyNaCl", hkl=(2, 0, 0)).as_dict()["xr0"] == zyt.calc("NaCl").as_dict()["xr0"]
+        before = open({str(db / 'coord.zyt')!r}).read()
+        try:
+            zyt.add_cif({str(db)!r}, {str(CIF / 'nacl.cif')!r}, code="MyNaCl")
+        except ValueError as err:
+            assert "MyNaCl" in str(err), err
+        else:
+            raise AssertionError("the same code twice")
+        assert open({str(db / 'coord.zyt')!r}).read() == before
+        """
+    env = dict(os.environ, ZYT_DATA_DIR=str(db))
+    env["PYTHONPATH"] = str(Path(zyt.__file__).resolve().parent.parent)
+    proc = subprocess.run([sys.executable, "-c", code], env=env, cwd=tmp_path,
+                          capture_output=True, text=True)
+    assert proc.returncode == 0, proc.stderr

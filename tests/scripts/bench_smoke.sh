@@ -27,4 +27,14 @@ for b in "${benches[@]}"; do
     grep -c "^BM_" "$work/out.txt" | sed 's/$/ cases/'
   fi
 done
+# The Python benchmark, a few calls of each case, where the module is built.
+if ls "$build"/lib/_zyt.*.so >/dev/null 2>&1; then
+  echo "--- bench_python.py"
+  if ! ZYT_LIB_DIR="$build/lib" ZYT_DATA_DIR="$build/share/zyt" PYTHONPATH="$1/python" \
+       "${ZYT_PYTHON:-python3}" "$1/bench/bench_python.py" "$build" --quick >"$work/out.txt" 2>&1; then
+    cat "$work/out.txt"
+    echo "bench_python.py failed"
+    status=1
+  fi
+fi
 exit $status

@@ -101,10 +101,11 @@ sed -i "s/find_package(zyt $ZYT_VERSION REQUIRED)/find_package(zyt $((major + 1)
 if [ -z "$SAN" ]; then
   : "${ZYT_INSTALL_PYTHONDIR:?}"
   (cd elsewhere && env -u ZYT -u ZYT_LIB_DIR -u ZYT_DATA_DIR PYTHONPATH="$P/$ZYT_INSTALL_PYTHONDIR" \
-     "$PY" -c 'import sys, zyt
+     "$PY" -c 'import os, struct, sys, zyt
 r = zyt.calc()
+assert os.path.dirname(sys.modules["zyt._zyt"].__file__) == os.path.dirname(zyt.__file__)
 print(zyt.__file__); print(zyt.lib_dir()); print(zyt.data_dir()); print(zyt.__version__)
-print("xr0 %.9g" % r.xr0)' >../py.out 2>../py.err) || fail "installed module: $(cat py.err)"
+print("xr0 %.9g" % struct.unpack("f", struct.pack("f", r.xr0))[0])' >../py.out 2>../py.err) || fail "installed module: $(cat py.err)"
   mapfile -t got <py.out
   [ "${got[0]:-}" = "$P/$ZYT_INSTALL_PYTHONDIR/zyt/__init__.py" ] || fail "imported ${got[0]:-nothing}"
   [ "${got[1]:-}" = "$LIB" ] || fail "module's lib_dir ${got[1]:-}"

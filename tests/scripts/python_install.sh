@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # pip installs the Python module (python/pyproject.toml) into a target
-# directory; zyt.calc() then runs from outside the tree on the build's
-# libraries and data, found through ZYT_LIB_DIR and ZYT_DATA_DIR.
+# directory, building its native part from the host library's sources;
+# zyt.calc() then runs from outside the tree on the build's libraries and
+# data, found through ZYT_LIB_DIR and ZYT_DATA_DIR.
 # Not in the sanitizer build: Python cannot load sanitizer-built libraries.
 # Arguments: source directory, build directory.
 set -u
@@ -11,6 +12,7 @@ BUILD=$(cd "$2" && pwd)
 PY=${ZYT_PYTHON:-python3}
 "$PY" -m pip --version >/dev/null 2>&1 || skip "no pip for $PY (apt-get install python3-pip)"
 "$PY" -c "import setuptools" 2>/dev/null || skip "no setuptools for $PY (apt-get install python3-setuptools)"
+"$PY" -c "import pybind11" 2>/dev/null || skip "no pybind11 for $PY (apt-get install python3-pybind11)"
 
 FAILS=0
 fail() { echo "FAIL: $*"; FAILS=$((FAILS + 1)); }
@@ -18,25 +20,28 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1
 
-# From a copy: building the package writes build/ and *.egg-info beside it.
-cp -r "$SRC/python" src
-rm -rf src/build src/*.egg-info
+# From a copy of what it is built from (building writes build/ and
+# *.egg-info beside it): the package and the host library's sources.
+mkdir src
+cp -r "$SRC/python" "$SRC/host" "$SRC/include" src/
+rm -rf src/python/build src/python/*.egg-info
 find src -name __pycache__ -prune -exec rm -rf {} +
 # No index (PyPI is not reached) and no build isolation (it would download
 # setuptools): the installed setuptools builds it.
 if ! "$PY" -m pip install --no-index --no-build-isolation --no-deps --root-user-action=ignore \
-      --disable-pip-version-check --target site ./src >pip.log 2>&1; then
+      --disable-pip-version-check --target site ./src/python >pip.log 2>&1; then
   cat pip.log
   echo "FAIL: pip install"
   exit 1
 fi
 [ -f site/zyt/py.typed ] || fail "pip left out py.typed"
 [ -e site/zyt/_installed.py ] && fail "pip installed a record of a make install"
+ls site/zyt/_zyt.*.so >/dev/null 2>&1 || fail "pip built no native part"
 ls site/zyt-*.dist-info >/dev/null 2>&1 || fail "no dist-info"
 
 mkdir elsewhere
 cat >check.py <<'PY'
-import os, sys
+import os, struct, sys
 import zyt
 from importlib.metadata import version
 here = os.path.dirname(os.path.abspath(zyt.__file__))
@@ -45,7 +50,9 @@ assert version("zyt") == zyt.__version__ == sys.argv[2], (version("zyt"), zyt.__
 r = zyt.calc()
 assert r.code == "Si" and r.xr0 < 0 and r.reflections[0].hkl == (4, 0, 0), r
 assert r.as_dict()["version"] == zyt.__version__
-print("xr0 %.9g" % r.xr0)
+assert os.path.dirname(sys.modules["zyt._zyt"].__file__) == here
+# As the C host prints it: the float itself.
+print("xr0 %.9g" % struct.unpack("f", struct.pack("f", r.xr0))[0])
 PY
 : "${ZYT_VERSION:?}"
 (cd elsewhere && env -u ZYT -u PYTHONPATH PYTHONPATH="$WORK/site" ZYT_LIB_DIR="$BUILD/lib" \
