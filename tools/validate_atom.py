@@ -400,10 +400,33 @@ def write_report(path, figs, prev, lab_probs, mats, before=None):
         w("| %s (%s) | %.7g | %.5e | %.5e | %.4f | %.4e | %.4e | %.4f |" % (
             MATERIAL_NAMES[m["code"]], m["code"], m["wave"], m["xr0"], m["rxr0"],
             m["xr0"] / m["rxr0"], m["xi0"], m["rxi0"], m["xi0"] / m["rxi0"]))
+    out += kept_sections(path)
     tmp = path + ".tmp"
     with open(tmp, "w") as f:
         f.write("\n".join(out) + "\n")
     os.replace(tmp, path)
+
+
+# Sections of the report that other tools write; a new report keeps them.
+KEPT_SECTIONS = ("## Debye-Waller factors of the crystals",)  # debye_waller_effect.py
+
+
+def kept_sections(path):
+    """The lines of the kept sections of the report at `path`, each to the
+    next section heading, headed by a blank line."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        lines = f.read().rstrip("\n").split("\n")
+    out, keep = [], False
+    for ln in lines:
+        if ln.startswith("## "):
+            keep = ln in KEPT_SECTIONS
+            if keep:
+                out.append("")
+        if keep:
+            out.append(ln)
+    return out
 
 
 def main():

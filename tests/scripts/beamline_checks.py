@@ -198,8 +198,8 @@ with tempfile.TemporaryDirectory() as WORK:
     check(doc["reflections"][0]["forbidden"] is False, "Si 400 is not forbidden")
 
     # --- phases: pi is 1, never -1; never -0 ------------------------------------
-    doc, _ = calc_json("--code", "Quartz", "--hkl=-3,3,-2", "--hkl", "3,3,2", "--wave", "0.7")
-    check(doc["reflections"][0]["xrh_phase"] == 1.0, f"Quartz -3 3 -2 phase {doc['reflections'][0]['xrh_phase']}")
+    doc, _ = calc_json("--code", "Quartz", "--hkl=-2,2,0", "--hkl", "3,3,2", "--wave", "0.7")
+    check(doc["reflections"][0]["xrh_phase"] == 1.0, f"Quartz -2 2 0 phase {doc['reflections'][0]['xrh_phase']}")
     for code_, hkl in (("Si", "4,0,0"), ("GaAs", "2,0,0"), ("Quartz", "-3,3,0")):
         _, out, _ = zyt("calc", "--json", "--code", code_, "--hkl=" + hkl, "--wave", "0.7")
         check("-0.0," not in out and "-0.0\n" not in out, f"{code_} {hkl}: -0 in the JSON")
