@@ -1,7 +1,9 @@
 #include "scan_series.h"
 
+#include "data_dir.h"
 #include "derived.h"
 #include "dynamical.h"
+#include "edges.h"
 #include "energy.h"
 #include "names.h"
 #include "report.h"
@@ -134,6 +136,9 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
   for (auto* m : {&msg, &rmsg})
     if (!m->empty())
       p.warnings.push_back(std::move(*m));
+  // The same line at every point near an edge: the hosts show it once.
+  if (auto w = NearEdgeWarning(c, by_energy ? x : EnergyFromWave(c.wave), DatabaseDir()))
+    p.warnings.push_back({std::move(*w)});
   return p;
 }
 

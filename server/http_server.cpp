@@ -1,5 +1,7 @@
 #include "http_server.h"
 
+#include "attenuation.h"
+
 #include <cstdio>
 
 #include "exit_status.h"
@@ -370,6 +372,11 @@ int RunServe(const ServeOptions& o) {
       std::fprintf(stderr, "%s\n", l.c_str());
     return give_up("zyt: the database files were not found or do not work");
   }
+  // The attenuation table is read here, once: every worker has it from its
+  // start instead of reading it within a client's deadline.
+  if (std::string error; !HostAttenuationTable(error))
+    std::fprintf(stderr, "zyt serve: warning: %s; attenuation lengths and filters are not available\n",
+                 error.c_str());
 
   const Listener l = Listen(o.host, o.port);
   if (l.fd < 0) {
