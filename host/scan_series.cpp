@@ -155,7 +155,10 @@ ScanPoint ComputeFirstPoint(ZytCall& first, double x, bool by_energy, const Name
   return p;
 }
 
-ScanSeries ComputeScan(const ScanRequest& r, const NameSource& names) {
+// Points between two questions whether the requester gave up.
+constexpr int kScanChunk = 64;
+
+ScanSeries ComputeScan(const ScanRequest& r, const NameSource& names, const std::function<bool()>& abandoned) {
   ScanSeries s;
   s.material = r.first;
   s.asym = r.asym;
@@ -169,6 +172,10 @@ ScanSeries ComputeScan(const ScanRequest& r, const NameSource& names) {
   s.reflex.reserve(n);
   ZytCall prev, first = r.first;
   for (int i = 0; i < r.Points(); ++i) {
+    if (abandoned && i % kScanChunk == kScanChunk - 1 && abandoned()) {
+      s.abandoned = true;
+      return s;
+    }
     const double x = r.X(i);
     std::string note;
     ScanPoint p = i == 0 ? ComputeFirstPoint(first, x, r.by_energy, names, note)

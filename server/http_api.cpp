@@ -66,7 +66,7 @@ ApiReply ApiCalc(const std::string& body) {
   return {200, ResultJson(res)};
 }
 
-ApiReply ApiScan(const std::string& body) {
+ApiReply ApiScan(const std::string& body, const std::function<bool()>& abandoned) {
   ScanRequest r;
   try {
     r = ScanRequestFromJson(ParseBody(body));
@@ -76,8 +76,10 @@ ApiReply ApiScan(const std::string& body) {
   ScanSeries s;
   {
     std::lock_guard<std::mutex> hold(calc_lock);
-    s = ComputeScan(r, Names);
+    s = ComputeScan(r, Names, abandoned);
   }
+  if (s.abandoned)
+    return {503, {{"error", "the client has gone"}}};
   nlohmann::json answer = ScanJson(s);
   answer["version"] = ZYT_VERSION_STRING;
   return {200, answer};

@@ -252,6 +252,8 @@ class Supervisor {
     }
     slots_[i].busy_since_ns = 0;
     slots_[i].heartbeat_ns = 0;
+    slots_[i].connections = 0;
+    slots_[i].accepting = false;
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
@@ -265,6 +267,8 @@ class Supervisor {
         _exit(3);
       WorkerConfig c = base_;
       c.slot = &slots_[i];
+      c.slots = slots_;
+      c.workers = static_cast<int>(workers_.size());
       RunWorker(c);
     }
     w.pid = pid;
@@ -283,6 +287,10 @@ class Supervisor {
         if (w.pid != pid)
           continue;
         w.pid = 0;
+        // Gone: it takes no connections, and holds none.
+        slots_[i].accepting = false;
+        slots_[i].connections = 0;
+        slots_[i].busy_since_ns = 0;
         std::error_code ec;
         fs::remove_all(w.dir, ec);
         if (stopping)
