@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "attenuation.h"
 #include "calc_request.h"
 #include "curve_input.h"
 #include "curve_output.h"
@@ -181,6 +182,12 @@ std::vector<std::string> CheckDatabases() {
     out.push_back("the default request failed, error code " + std::to_string(c.ierr));
     return out;
   }
+  // The attenuation table is read once per process: read now, before the
+  // workers start, each inherits it instead of parsing it in its first
+  // request, which a short --deadline would not leave it time for. A
+  // missing table is reported by the requests that need it.
+  std::string no_table;
+  HostAttenuationTable(no_table);
   return {};
 }
 
