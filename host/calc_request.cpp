@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "data_dir.h"
 #include "derived.h"
 #include "dynamical.h"
+#include "edges.h"
 #include "energy.h"
 #include "names.h"
 
@@ -101,6 +103,8 @@ CalcResult ComputeRequest(const ZytCall& request, const HostInputs& host, const 
   if (c.ierr != 0)
     return res;
   if (auto w = BandWarning(res.energy))
+    res.warnings.push_back(*w);
+  if (auto w = NearEdgeWarning(c, res.energy))
     res.warnings.push_back(*w);
   if (c.hkl.empty())
     return res;

@@ -15,7 +15,8 @@ namespace {
 using nlohmann::json;
 
 constexpr double kMaxThicknessUm = 1e6;  // 1 m
-constexpr int kMaxFilters = 100;
+// Each filter is computed at every energy of a curve.
+constexpr std::size_t kMaxFilters = 20;
 constexpr int kDefaultPoints = 361;
 constexpr double kDefaultFromKeV = 4, kDefaultToKeV = 40;
 

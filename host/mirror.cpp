@@ -22,6 +22,8 @@ constexpr int kDefaultAnglePoints = 501;
 constexpr int kDefaultEnergyPoints = 361;
 constexpr double kDefaultFromKeV = 4, kDefaultToKeV = 40;
 constexpr int kMaxOrders = 50;
+// Each distinct material is computed at every energy of a curve.
+constexpr std::size_t kMaxMaterials = 20;
 
 double ToRad(double v, AngleUnit u) { return u == AngleUnit::kMrad ? v * 1e-3 : v * std::numbers::pi / 180; }
 double FromMrad(double mrad, AngleUnit u) { return u == AngleUnit::kMrad ? mrad : mrad * 1e-3 * 180 / std::numbers::pi; }
@@ -92,6 +94,8 @@ MirrorResult ComputeMirror(const MirrorRequest& req, int max_points) {
   for (std::size_t i = 0; i < req.period.size(); ++i)
     period_media.push_back(media.Index(req.period[i].material, "period layer " + std::to_string(i + 1)));
   const int substrate = media.Index(req.substrate, "substrate");
+  if (media.specs.size() > kMaxMaterials)
+    throw OpticsInputError("the stack holds more than " + std::to_string(kMaxMaterials) + " distinct materials");
   LayerStack stack;
   for (std::size_t i = 0; i < req.layers.size(); ++i)
     stack.layers.push_back({layer_media[i], req.layers[i].thickness, req.layers[i].roughness});

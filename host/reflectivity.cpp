@@ -64,8 +64,10 @@ struct Lanes {
   double re[kBlock], im[kBlock];
 };
 
+// damp_only: Névot-Croce factors that would amplify are taken as 1 (see
+// ReflectPoints).
 void ReflectBlock(const PreparedStack& stack, std::span<const OpticalConstants> media, double k, const double* theta,
-                  int count, Reflectance* out, ReflectScratch& w) {
+                  int count, Reflectance* out, ReflectScratch& w, bool damp_only) {
   const int m = stack.media;
   const std::size_t ni = stack.interfaces.size(), np = stack.phases.size();
   w.eps.resize(static_cast<std::size_t>(m) + 1);
@@ -89,7 +91,10 @@ void ReflectBlock(const PreparedStack& stack, std::span<const OpticalConstants> 
       C rs = Fresnel(ka, kb);
       C rp = Fresnel(ka / w.eps[f.upper + 1], kb / w.eps[f.lower + 1]);
       if (f.roughness > 0) {
-        const C nc = std::exp(-2 * f.roughness * f.roughness * ka * kb);
+        C arg = -2 * f.roughness * f.roughness * ka * kb;
+        if (damp_only && arg.real() > 0)
+          arg.real(0);
+        const C nc = std::exp(arg);
         rs *= nc;
         rp *= nc;
       }
@@ -135,12 +140,26 @@ void ReflectBlock(const PreparedStack& stack, std::span<const OpticalConstants> 
     out[b] = {xs.re[b] * xs.re[b] + xs.im[b] * xs.im[b], xp.re[b] * xp.re[b] + xp.im[b] * xp.im[b]};
 }
 
+// Between two media both below their critical angle Re(ka kb) < 0, and the
+// standard Névot-Croce factor amplifies; for roughness far beyond the
+// penetration depth without bound, to reflectivities above 1 or overflow.
+// Such points (only those) are computed again with non-amplifying factors.
+void ReflectPoints(const PreparedStack& stack, std::span<const OpticalConstants> media, double k, const double* theta,
+                   int count, Reflectance* out, ReflectScratch& w) {
+  ReflectBlock(stack, media, k, theta, count, out, w, false);
+  for (int b = 0; b < count; ++b) {
+    const Reflectance& r = out[b];
+    if (!(r.s <= 1 + 1e-9 && r.p <= 1 + 1e-9))  // also NaN
+      ReflectBlock(stack, media, k, theta + b, 1, out + b, w, true);
+  }
+}
+
 }  // namespace
 
 Reflectance Reflect(const PreparedStack& stack, std::span<const OpticalConstants> media, double k, double theta,
                     ReflectScratch& scratch) {
   Reflectance r;
-  ReflectBlock(stack, media, k, &theta, 1, &r, scratch);
+  ReflectPoints(stack, media, k, &theta, 1, &r, scratch);
   return r;
 }
 
@@ -151,7 +170,7 @@ std::vector<Reflectance> AngleCurve(const LayerStack& stack, std::span<const Opt
   std::vector<Reflectance> out(theta.size());
   for (std::size_t i = 0; i < theta.size(); i += kBlock) {
     const int n = static_cast<int>(std::min<std::size_t>(kBlock, theta.size() - i));
-    ReflectBlock(p, media, k, theta.data() + i, n, out.data() + i, w);
+    ReflectPoints(p, media, k, theta.data() + i, n, out.data() + i, w);
   }
   return out;
 }

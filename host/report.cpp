@@ -8,6 +8,8 @@
 
 #include "derived.h"
 #include "dynamical.h"
+#include "energy.h"
+#include "rocking_curve.h"
 #include "filter.h"
 #include "optics_material.h"
 #include "symmetry.h"
@@ -50,6 +52,21 @@ nlohmann::json Opt(const std::optional<double>& v, double scale = 1) {
 
 std::string Angle(double rad) { return Fmt("%.4g urad (%.4g arcsec)", rad * 1e6, rad * kArcsec); }
 
+// The dynamical quantities of a computed reflection, with the host's angle
+// from d and the wavelength where the library rounds it, the pi check
+// against absorption and the figures of the rocking curve.
+std::optional<Dynamical> DynamicalOf(const CalcResult& res, const ReflexRow& row, bool with_curve) {
+  const ZytCall& c = res.call;
+  DynamicalOptions opt;
+  opt.xi0 = c.xi0;
+  opt.with_curve = with_curve;
+  const double wave = res.host.energy ? WaveFromEnergy(*res.host.energy) : double(c.wave);
+  if (const auto d = DSpacing(c.lattice, row.hkl))
+    if (const auto t = BraggAngle(wave, *d))
+      opt.host_angle = *t * kDeg;
+  return DeriveDynamical(row.out, c.xr0, c.wave, res.energy, res.host.asym, opt);
+}
+
 void ReflexText(std::string& out, const CalcResult& res, const ReflexRow& row) {
   const ZytCall& c = res.call;
   out += "Reflection (" + HklText(row.hkl, c.symmetry, " ") + ")\n";
@@ -84,15 +101,25 @@ void ReflexText(std::string& out, const CalcResult& res, const ReflexRow& row) {
   }
   const auto ratio = XihOverXrh(r);
   Row(out, "|xih/xrh|", ratio ? Fmt("%.6g", *ratio) : std::string("-"));
-  const auto dyn = DeriveDynamical(r, c.xr0, c.wave, res.energy, res.host.asym);
+  const auto dyn = DynamicalOf(res, row, true);
   if (!dyn)
     return;
+  if (dyn->bragg_angle != r.qb)
+    Row(out, "Bragg angle (host)", Fmt("%.6f degrees, from d and the wavelength", dyn->bragg_angle));
   if (res.host.asym != 0)
     Row(out, "asymmetry b", Fmt("%.6g (alpha %.6g degrees)", dyn->b, res.host.asym));
   for (const auto& [label, p] : {std::pair{"Darwin width sigma", dyn->sigma}, std::pair{"Darwin width pi", dyn->pi}})
     Row(out, label, p.darwin_width ? Angle(*p.darwin_width) : std::string("-"));
-  Row(out, "refraction shift", Angle(dyn->refraction_shift));
-  Row(out, "corrected angle", Fmt("%.6f degrees", dyn->corrected_angle));
+  if (res.host.asym != 0)
+    for (const auto& [label, p] : {std::pair{"exit width sigma", dyn->sigma}, std::pair{"exit width pi", dyn->pi}})
+      Row(out, label, p.darwin_width_exit ? Angle(*p.darwin_width_exit) : std::string("-"));
+  auto curve = [](const Polarisation& p) {
+    return p.curve_fwhm ? Fmt("%.4g urad, peak %.4g", *p.curve_fwhm * 1e6, *p.curve_peak) : std::string("-");
+  };
+  Row(out, "curve FWHM sigma", curve(dyn->sigma));
+  Row(out, "curve FWHM pi", curve(dyn->pi));
+  Row(out, "refraction shift", dyn->angle_quantities ? Angle(dyn->refraction_shift) : std::string("-"));
+  Row(out, "corrected angle", dyn->angle_quantities ? Fmt("%.6f degrees", dyn->corrected_angle) : std::string("-"));
   auto len = [](const Polarisation& p) {
     return p.extinction_length ? Fmt("%.4g um", *p.extinction_length * 1e-4) : std::string("-");
   };
@@ -101,6 +128,8 @@ void ReflexText(std::string& out, const CalcResult& res, const ReflexRow& row) {
     return p.resolution ? Fmt("%.3e (%.4g eV)", *p.resolution, *p.resolution_ev) : std::string("-");
   };
   Row(out, "dE/E sigma, pi", res_text(dyn->sigma) + ", " + res_text(dyn->pi));
+  for (const auto& n : dyn->notes)
+    Row(out, "note", n);
 }
 
 nlohmann::json PolarisationJson(const Polarisation& p) {
@@ -121,7 +150,7 @@ nlohmann::json ReflexJson(const CalcResult& res, const ReflexRow& row) {
   const ReflexOut& r = row.out;
   const bool forbidden = ok && IsForbidden(r, c.xr0);
   const auto ratio = XihOverXrh(r);
-  const auto dyn = ok ? DeriveDynamical(r, c.xr0, c.wave, res.energy, res.host.asym) : std::nullopt;
+  const auto dyn = ok ? DynamicalOf(res, row, false) : std::nullopt;
   auto value = [&](float v) { return ok ? FloatJson(v) : json(nullptr); };
   auto phase = [&](float p) { return ok && !forbidden ? FloatJson(PhaseOverPi(p)) : json(nullptr); };
   j["bragg_angle"] = row.ok ? FloatJson(r.qb) : json(nullptr);
@@ -137,7 +166,7 @@ nlohmann::json ReflexJson(const CalcResult& res, const ReflexRow& row) {
   j["refraction_shift_urad"] = nullptr;
   j["refraction_shift_arcsec"] = nullptr;
   j["corrected_bragg_angle"] = nullptr;
-  if (dyn && !forbidden) {
+  if (dyn && !forbidden && dyn->angle_quantities) {
     const Dynamical& y = *dyn;
     j["refraction_shift_urad"] = y.refraction_shift * 1e6;
     j["refraction_shift_arcsec"] = y.refraction_shift * kArcsec;

@@ -1,7 +1,9 @@
 #include "scan_series.h"
 
+#include "data_dir.h"
 #include "derived.h"
 #include "dynamical.h"
+#include "edges.h"
 #include "energy.h"
 #include "names.h"
 #include "report.h"
@@ -99,6 +101,11 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
   // Past the first point the zero order and the reflections in one call,
   // the common case; when a reflection fails there, the zero order alone
   // again, which always gives back the material for the next point.
+  // The same near-edge line at every point near an edge: the hosts show it once.
+  auto near_edge = [&] {
+    if (auto w = NearEdgeWarning(c, by_energy ? x : EnergyFromWave(c.wave)))
+      p.warnings.push_back({std::move(*w)});
+  };
   if (i > 0 && !c.hkl.empty()) {
     Invoke(c);
     if (c.ierr == 0) {
@@ -106,6 +113,7 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
       if (auto msg = MessageBlock(c); !msg.empty())
         p.warnings.push_back(std::move(msg));
       p.where = Where(x, by_energy);
+      near_edge();
       return p;
     }
     c = from;
@@ -134,6 +142,7 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
   for (auto* m : {&msg, &rmsg})
     if (!m->empty())
       p.warnings.push_back(std::move(*m));
+  near_edge();
   return p;
 }
 
@@ -150,7 +159,10 @@ ScanPoint ComputeFirstPoint(ZytCall& first, double x, bool by_energy, const Name
   return p;
 }
 
-ScanSeries ComputeScan(const ScanRequest& r, const NameSource& names) {
+// Points between two questions whether the requester gave up.
+constexpr int kScanChunk = 64;
+
+ScanSeries ComputeScan(const ScanRequest& r, const NameSource& names, const std::function<bool()>& abandoned) {
   ScanSeries s;
   s.material = r.first;
   s.asym = r.asym;
@@ -164,6 +176,10 @@ ScanSeries ComputeScan(const ScanRequest& r, const NameSource& names) {
   s.reflex.reserve(n);
   ZytCall prev, first = r.first;
   for (int i = 0; i < r.Points(); ++i) {
+    if (abandoned && i % kScanChunk == kScanChunk - 1 && abandoned()) {
+      s.abandoned = true;
+      return s;
+    }
     const double x = r.X(i);
     std::string note;
     ScanPoint p = i == 0 ? ComputeFirstPoint(first, x, r.by_energy, names, note)

@@ -2,6 +2,7 @@
 // wavelengths, point by point (request mode 0 at the first, then mode 3:
 // same material, new wavelength), and the whole series kept as columns.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,12 +79,15 @@ struct ScanSeries {
   std::vector<std::vector<std::optional<ReflexOut>>> reflex;  // [point][reflection]
   std::vector<ScanWarning> warnings;                          // each distinct warning once
   std::vector<std::string> notes;                             // how the request was read
+  bool abandoned = false;  // ended early: its requester gave up
 };
 
 // Runs the whole scan; the caller holds the calculation library's lock for
 // all of it, since every point after the first continues from the one
-// before (request mode 3).
-ScanSeries ComputeScan(const ScanRequest& r, const NameSource& names = {});
+// before (request mode 3). `abandoned`, when given, is asked between chunks
+// of points whether the requester gave up: the scan then ends there.
+ScanSeries ComputeScan(const ScanRequest& r, const NameSource& names = {},
+                       const std::function<bool()>& abandoned = {});
 
 // The series as columns, as every host shows them: the float of each value
 // in its shortest decimal form, as the JSON has it; NaN where a reflection

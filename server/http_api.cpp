@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "attenuation.h"
 #include "calc_request.h"
 #include "curve_input.h"
 #include "curve_output.h"
@@ -67,7 +66,7 @@ ApiReply ApiCalc(const std::string& body) {
   return {200, ResultJson(res)};
 }
 
-ApiReply ApiScan(const std::string& body) {
+ApiReply ApiScan(const std::string& body, const std::function<bool()>& abandoned) {
   ScanRequest r;
   try {
     r = ScanRequestFromJson(ParseBody(body));
@@ -77,8 +76,10 @@ ApiReply ApiScan(const std::string& body) {
   ScanSeries s;
   {
     std::lock_guard<std::mutex> hold(calc_lock);
-    s = ComputeScan(r, Names);
+    s = ComputeScan(r, Names, abandoned);
   }
+  if (s.abandoned)
+    return {503, {{"error", "the client has gone"}}};
   nlohmann::json answer = ScanJson(s);
   answer["version"] = ZYT_VERSION_STRING;
   return {200, answer};
@@ -182,12 +183,6 @@ std::vector<std::string> CheckDatabases() {
     out.push_back("the default request failed, error code " + std::to_string(c.ierr));
     return out;
   }
-  // The attenuation table is read once per process: read now, before the
-  // workers start, each inherits it instead of parsing it in its first
-  // request, which a short --deadline would not leave it time for. A
-  // missing table is reported by the requests that need it.
-  std::string no_table;
-  HostAttenuationTable(no_table);
   return {};
 }
 

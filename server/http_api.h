@@ -4,6 +4,7 @@
 // handler holds a lock only while a library computes, never while a client
 // is read from or written to.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@ struct ApiReply {
 // POST /api/calc: the inputs of `zyt calc`, the document of `zyt calc --json`.
 ApiReply ApiCalc(const std::string& body);
 // POST /api/scan: the inputs of `zyt scan`, the scan as columns.
-ApiReply ApiScan(const std::string& body);
+// `abandoned` is asked between chunks of points whether the client has
+// gone: the scan then ends with a 503.
+ApiReply ApiScan(const std::string& body, const std::function<bool()>& abandoned = {});
 // POST /api/mirror: the inputs of `zyt mirror`, the document of its --json.
 ApiReply ApiMirror(const std::string& body);
 // POST /api/filter: the inputs of `zyt filter`, the document of its --json.

@@ -1,5 +1,6 @@
 #include "http_input.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
@@ -56,8 +57,13 @@ std::string Text(const json& v, const char* name, int max_len) {
   if (!v.is_string())
     Bad(std::string(name) + ": expected a string, got " + TypeName(v));
   const std::string s = v.get<std::string>();
-  if (static_cast<int>(s.size()) > max_len)
-    Bad(std::string(name) + ": '" + Echo(s) + "' is longer than " + std::to_string(max_len) + " characters");
+  // The library's fields hold bytes: a character outside ASCII takes two to
+  // four of them in UTF-8.
+  if (static_cast<int>(s.size()) > max_len) {
+    const bool ascii = std::all_of(s.begin(), s.end(), [](char ch) { return static_cast<unsigned char>(ch) < 128; });
+    Bad(std::string(name) + ": '" + Echo(s) + "' is longer than " + std::to_string(max_len) +
+        (ascii ? " characters" : " bytes (in UTF-8, a character outside ASCII takes 2 to 4)"));
+  }
   for (unsigned char ch : s)
     if (ch < 32 || ch == 127)
       Bad(std::string(name) + ": holds a control character");
@@ -71,6 +77,10 @@ double Number(const json& v, const char* name) {
   // The library takes 32-bit reals.
   if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
     Bad(std::string(name) + ": not a finite 32-bit number");
+  // Such a number would reach the library as 0, which asks for the
+  // databases' value instead.
+  if (d != 0 && static_cast<float>(d) == 0)
+    Bad(std::string(name) + ": too small for a 32-bit number, it would be read as 0");
   return d;
 }
 
@@ -290,6 +300,11 @@ ScanRequest ScanRequestFromJson(const json& body) {
   }
   if (const json* v = Field(body, "points"))
     s.points = IntegerIn(*v, "points", 1, kMaxScanPoints);
+  const int reflections = static_cast<int>(s.first.hkl.size());
+  if (s.points * std::max(reflections, 1) > kMaxScanWork)
+    Bad("points x reflections: " + std::to_string(s.points) + " x " + std::to_string(reflections) + " = " +
+        std::to_string(s.points * reflections) + " is more than the " + std::to_string(kMaxScanWork) +
+        " one scan may compute; split it");
   s.asym = AsymFromJson(body);
   return s;
 }
@@ -317,7 +332,7 @@ ListRequest ListRequestFromQuery(const std::multimap<std::string, std::string>& 
       ++b;
     auto [p, ec] = std::from_chars(b, e, *dest);
     if (b == e || ec != std::errc() || p != e)
-      Bad(key + ": not an integer");
+      Bad(key + (ec == std::errc::result_out_of_range ? ": out of range" : ": not an integer"));
   }
   if (!have_file)
     Bad("file: missing (one of coord, atom, wave, group)");

@@ -23,6 +23,9 @@ struct BadRequest : std::runtime_error {
 // Bounds on the work one request may ask for.
 constexpr int kMaxReflections = 100;
 constexpr int kMaxScanPoints = 2000;
+// Points times reflections (the points alone without reflections) of one
+// scan: its time and the size of its answer (about 95 bytes each).
+constexpr int kMaxScanWork = 40000;
 constexpr int kDefaultScanPoints = 200;
 
 // The inputs of `zyt calc` from a JSON object: code, line | wave | energy,

@@ -1,5 +1,7 @@
 #include "http_server.h"
 
+#include "attenuation.h"
+
 #include <cstdio>
 
 #include "exit_status.h"
@@ -250,6 +252,8 @@ class Supervisor {
     }
     slots_[i].busy_since_ns = 0;
     slots_[i].heartbeat_ns = 0;
+    slots_[i].connections = 0;
+    slots_[i].accepting = false;
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
@@ -263,6 +267,8 @@ class Supervisor {
         _exit(3);
       WorkerConfig c = base_;
       c.slot = &slots_[i];
+      c.slots = slots_;
+      c.workers = static_cast<int>(workers_.size());
       RunWorker(c);
     }
     w.pid = pid;
@@ -281,6 +287,10 @@ class Supervisor {
         if (w.pid != pid)
           continue;
         w.pid = 0;
+        // Gone: it takes no connections, and holds none.
+        slots_[i].accepting = false;
+        slots_[i].connections = 0;
+        slots_[i].busy_since_ns = 0;
         std::error_code ec;
         fs::remove_all(w.dir, ec);
         if (stopping)
@@ -362,6 +372,11 @@ int RunServe(const ServeOptions& o) {
       std::fprintf(stderr, "%s\n", l.c_str());
     return give_up("zyt: the database files were not found or do not work");
   }
+  // The attenuation table is read here, once: every worker has it from its
+  // start instead of reading it within a client's deadline.
+  if (std::string error; !HostAttenuationTable(error))
+    std::fprintf(stderr, "zyt serve: warning: %s; attenuation lengths and filters are not available\n",
+                 error.c_str());
 
   const Listener l = Listen(o.host, o.port);
   if (l.fd < 0) {

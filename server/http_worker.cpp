@@ -1,8 +1,11 @@
 #include "http_worker.h"
 
+#include <malloc.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -74,6 +77,7 @@ struct HttpReply {
   const unsigned char* data = nullptr;  // a page file, served in place
   std::size_t size = 0;
   const char* allow = nullptr;
+  const char* etag = nullptr;  // of a page file
   bool close = false;
 };
 
@@ -95,7 +99,21 @@ struct ConnectionState {
   int fd = -1;
   std::int64_t ready_ns = 0;
   bool receiving = true;
+  std::string address;  // the client's, as bytes of its socket address
+  // Its place among the requests of its address that wait in their sockets
+  // while the worker computes (seen by the main loop); 0 when not waiting.
+  int waiting_rank = 0;
 };
+
+// Answers waiting for clients that read slowly or not at all may hold this
+// much of a worker's memory; a scan (up to about 4 MB of answer) is refused
+// while they hold more. An answer this large gives its memory back when sent.
+constexpr std::size_t kMaxReplyBytes = 64u << 20;
+constexpr std::size_t kLargeReply = 1u << 20;
+
+// Scans one client address may have waiting for a worker that computes;
+// those beyond are refused when their turn comes.
+constexpr int kMaxWaitingPerAddress = 16;
 
 enum class Route { kAsset, kList, kCalc, kScan, kMirror, kFilter, kCurve, kReflections };
 
@@ -119,6 +137,7 @@ struct Worker {
 
   std::mutex connections_lock;
   std::set<ConnectionState*> connections;
+  std::map<std::string, int> waiting_by_address;
 
   // The computing thread takes one job at a time: the daemon's thread waits
   // for each, so a busy worker accepts no new connections.
@@ -127,6 +146,9 @@ struct Worker {
   std::shared_ptr<Job> pending;
 
   std::atomic<int> in_flight{0};
+  // Bytes of answers queued and not yet sent: a client that does not read
+  // holds its answer.
+  std::atomic<std::size_t> reply_bytes{0};
   std::atomic<bool> wedged{false};  // a computation missed its deadline
   std::atomic<bool> wedged_answered{false};
   std::atomic<std::int64_t> wedged_since{0};
@@ -134,6 +156,7 @@ struct Worker {
   // While the daemon's thread waits for a computation it reads nothing:
   // that time is not the clients' to answer for.
   std::atomic<bool> computing{false};
+  std::atomic<std::int64_t> computing_since{0};
 };
 
 Worker worker;
@@ -146,10 +169,59 @@ unsigned IdleSeconds() {
   return static_cast<unsigned>(std::ceil(std::max(1.0, o.idle_timeout + o.deadline)));
 }
 
-// Takes the worker off the listening socket, once.
+// Takes the worker off the listening socket: its accepting ends within a
+// poll interval, and the other workers no longer wait for its turn.
 void StopAccepting() {
-  if (!worker.quiesced.exchange(true))
-    MHD_quiesce_daemon(worker.daemon);
+  worker.quiesced = true;
+  worker.config->slot->accepting = false;
+}
+
+// Whether this worker takes the next connection: it computes nothing and
+// holds no more connections than any other worker that takes them and
+// computes nothing. Left to the daemon, an idle worker that is awake takes
+// every connection of a burst, and one that computes takes connections it
+// reads only once it is done.
+bool MyTurn() {
+  // A worker whose main loop has not ticked lately (stopped, or starved) is
+  // not waited for.
+  constexpr std::int64_t kAlive = 250'000'000;
+  const WorkerConfig& c = *worker.config;
+  if (worker.computing || c.slot->busy_since_ns != 0)
+    return false;
+  const int mine = c.slot->connections;
+  const std::int64_t now = SteadyNs();
+  for (int i = 0; i < c.workers; ++i) {
+    const WorkerSlot& other = c.slots[i];
+    if (&other != c.slot && other.accepting && other.busy_since_ns == 0 && other.connections < mine &&
+        now - other.heartbeat_ns < kAlive)
+      return false;
+  }
+  return true;
+}
+
+// The worker's own accepting, in place of the daemon's: connections are
+// handed to the daemon, which serves them as its own.
+void AcceptLoop() {
+  const int listen_fd = worker.config->listen_fd;
+  worker.config->slot->accepting = true;
+  while (!worker.quiesced) {
+    pollfd p{listen_fd, POLLIN, 0};
+    if (poll(&p, 1, 50) != 1)
+      continue;
+    if (!MyTurn()) {
+      // Another worker's turn: look again in a moment.
+      const timespec pause{0, 1'000'000};
+      nanosleep(&pause, nullptr);
+      continue;
+    }
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    const int fd = accept4(listen_fd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0)
+      continue;  // taken by another worker, or gone
+    // The daemon closes the socket when it cannot take it.
+    MHD_add_connection(worker.daemon, fd, reinterpret_cast<sockaddr*>(&addr), len);
+  }
 }
 
 HttpReply FromApi(ApiReply a) {
@@ -190,6 +262,7 @@ std::optional<HttpReply> Compute(std::function<ApiReply()> run) {
   job->run = std::move(run);
   const std::int64_t start = SteadyNs();
   worker.computing = true;
+  worker.computing_since = start;
   bool done = false;
   {
     std::unique_lock<std::mutex> hold(worker.job_lock);
@@ -353,12 +426,106 @@ std::optional<HttpReply> CheckHead(MHD_Connection* c, std::string_view url, std:
   return std::nullopt;
 }
 
+ConnectionState* StateOf(MHD_Connection* c) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
+}
+
+// Whether the client closed its side of the connection: a request sent on
+// a connection closed at once is not worth computing. (A client that only
+// half-closes after its request is taken for gone as well.)
+bool ClientGone(int fd) {
+  if (fd < 0)
+    return false;
+  pollfd p{fd, POLLRDHUP, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+int ConnectionFd(MHD_Connection* c) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+  return info ? info->connect_fd : -1;
+}
+
+// Ends a connection's place among the waiting; the lock is held.
+void StopWaiting(ConnectionState& s) {
+  if (s.waiting_rank != 0) {
+    auto it = worker.waiting_by_address.find(s.address);
+    if (it != worker.waiting_by_address.end() && --it->second <= 0)
+      worker.waiting_by_address.erase(it);
+  }
+  s.waiting_rank = 0;
+}
+
+// Whether the request waiting in a socket is a scan, by its first bytes.
+bool ScanWaits(int fd) {
+  constexpr std::string_view kScan = "POST /api/scan ";
+  char head[kScan.size()];
+  return recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT) == static_cast<ssize_t>(sizeof head) &&
+         std::string_view(head, sizeof head) == kScan;
+}
+
+// Run by the main loop while the worker computes a long request: the
+// connections whose next request, a scan, has arrived in their socket now
+// wait, each with its place. Short requests (a burst of calcs) make nobody
+// wait for long, and calcs and listings are never refused for their number.
+void NoteWaiting() {
+  constexpr std::int64_t kLongRequest = 100'000'000;
+  std::lock_guard<std::mutex> hold(worker.connections_lock);
+  const std::int64_t now = SteadyNs();
+  if (!worker.computing || now - worker.computing_since < kLongRequest)
+    return;
+  for (ConnectionState* s : worker.connections) {
+    int pending = 0;
+    if (s->waiting_rank != 0 || !s->receiving || s->fd < 0 || ioctl(s->fd, FIONREAD, &pending) != 0 ||
+        pending == 0 || !ScanWaits(s->fd))
+      continue;
+    s->waiting_rank = ++worker.waiting_by_address[s->address];
+  }
+}
+
+// A request that waited too long for its worker, or behind too many of its
+// address's: refused at once rather than computed for a client that has
+// probably given up, or at the cost of every other client.
+std::optional<HttpReply> CheckWaited(MHD_Connection* c) {
+  std::lock_guard<std::mutex> hold(worker.connections_lock);
+  ConnectionState* s = StateOf(c);
+  if (!s)
+    return std::nullopt;
+  // How long ago the request's last bytes came in, by the kernel's count:
+  // the time it waited, in the listening socket's backlog or in its own.
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  const double waited =
+      s->fd >= 0 && getsockopt(s->fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 ? info.tcpi_last_data_recv / 1e3 : 0;
+  const int rank = s->waiting_rank;
+  StopWaiting(*s);
+  const double limit = worker.config->options.request_timeout;
+  if (rank > kMaxWaitingPerAddress)
+    return ErrorReply(MHD_HTTP_TOO_MANY_REQUESTS,
+                      "more than " + std::to_string(kMaxWaitingPerAddress) +
+                          " scans from this address wait for this worker; try again",
+                      true);
+  if (waited > limit) {
+    char what[96];
+    std::snprintf(what, sizeof what, "the request waited longer than %g s for its worker; try again", limit);
+    return ErrorReply(MHD_HTTP_SERVICE_UNAVAILABLE, what, true);
+  }
+  return std::nullopt;
+}
+
 HttpReply Answer(MHD_Connection* c, RequestState& r) {
   if (r.route == Route::kAsset) {
     HttpReply p;
+    p.type = r.asset->type;
+    p.etag = r.asset->etag;
+    // A browser that holds this very file asks with its tag: no body again.
+    if (const char* held = Header(c, MHD_HTTP_HEADER_IF_NONE_MATCH);
+        held && (Trim(held) == "*" || std::string_view(held).find(p.etag) != std::string_view::npos)) {
+      p.status = MHD_HTTP_NOT_MODIFIED;
+      return p;
+    }
     p.data = r.asset->data;
     p.size = r.asset->size;
-    p.type = r.asset->type;
     return p;
   }
   if (worker.wedged)
@@ -366,6 +533,14 @@ HttpReply Answer(MHD_Connection* c, RequestState& r) {
   DatabaseSnapshot before;
   if (!DatabasesUnchanged(worker.config->databases, before))
     return ErrorReply(MHD_HTTP_SERVICE_UNAVAILABLE, "database files changed; restart the server");
+  if (r.route == Route::kScan && worker.reply_bytes > kMaxReplyBytes)
+    return ErrorReply(MHD_HTTP_SERVICE_UNAVAILABLE,
+                      "this worker holds " + std::to_string(kMaxReplyBytes >> 20) +
+                          " MB of answers its clients have not read; try again",
+                      true);
+  const int fd = ConnectionFd(c);
+  if (ClientGone(fd))
+    return ErrorReply(MHD_HTTP_SERVICE_UNAVAILABLE, "the client has gone", true);
   std::function<ApiReply()> run;
   if (r.route == Route::kList) {
     std::multimap<std::string, std::string> params;
@@ -382,7 +557,8 @@ HttpReply Answer(MHD_Connection* c, RequestState& r) {
   } else if (r.route == Route::kReflections) {
     run = [body = std::move(r.body)] { return ApiReflections(body); };
   } else {
-    run = [body = std::move(r.body)] { return ApiScan(body); };
+    // Between chunks of points: a client gone meanwhile ends the scan.
+    run = [body = std::move(r.body), fd] { return ApiScan(body, [fd] { return ClientGone(fd); }); };
   }
   if (std::optional<HttpReply> a = Compute(std::move(run))) {
     // A file replaced or rewritten while the request computed: the library
@@ -404,14 +580,38 @@ HttpReply Answer(MHD_Connection* c, RequestState& r) {
   return ErrorReply(MHD_HTTP_SERVICE_UNAVAILABLE, what, true);
 }
 
-MHD_Result Queue(MHD_Connection* c, const HttpReply& r) {
-  MHD_Response* res =
-      r.data ? MHD_create_response_from_buffer(r.size, const_cast<unsigned char*>(r.data), MHD_RESPMEM_PERSISTENT)
-             : MHD_create_response_from_buffer(r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_MUST_COPY);
+// An answer handed to the daemon until it is sent or its client has gone.
+void FreeReply(void* cls) {
+  const std::unique_ptr<std::string> body(static_cast<std::string*>(cls));
+  worker.reply_bytes -= body->size();
+  if (body->size() >= kLargeReply) {
+    body->clear();
+    body->shrink_to_fit();
+    // A burst of large answers leaves the heap grown; give it back.
+    malloc_trim(0);
+  }
+}
+
+MHD_Result Queue(MHD_Connection* c, HttpReply r) {
+  MHD_Response* res = nullptr;
+  if (r.data) {
+    res = MHD_create_response_from_buffer(r.size, const_cast<unsigned char*>(r.data), MHD_RESPMEM_PERSISTENT);
+  } else {
+    // Handed over without a copy; the daemon frees it once sent.
+    auto body = std::make_unique<std::string>(std::move(r.body));
+    const std::size_t size = body->size();
+    res = MHD_create_response_from_buffer_with_free_callback_cls(size, body->data(), FreeReply, body.get());
+    if (res) {
+      worker.reply_bytes += size;
+      body.release();
+    }
+  }
   if (!res)
     return MHD_NO;
   MHD_add_response_header(res, MHD_HTTP_HEADER_CONTENT_TYPE, r.type);
-  MHD_add_response_header(res, MHD_HTTP_HEADER_CACHE_CONTROL, r.data ? "no-cache" : "no-store");
+  MHD_add_response_header(res, MHD_HTTP_HEADER_CACHE_CONTROL, r.etag ? "no-cache" : "no-store");
+  if (r.etag)
+    MHD_add_response_header(res, MHD_HTTP_HEADER_ETAG, r.etag);
   MHD_add_response_header(res, "X-Content-Type-Options", "nosniff");
   MHD_add_response_header(res, "Referrer-Policy", "no-referrer");
   MHD_add_response_header(res, "Content-Security-Policy",
@@ -424,11 +624,6 @@ MHD_Result Queue(MHD_Connection* c, const HttpReply& r) {
   const MHD_Result ok = MHD_queue_response(c, static_cast<unsigned>(r.status), res);
   MHD_destroy_response(res);
   return ok;
-}
-
-ConnectionState* StateOf(MHD_Connection* c) {
-  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-  return info ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
 }
 
 void SetReceiving(MHD_Connection* c, bool receiving) {
@@ -476,9 +671,12 @@ MHD_Result OnRequest(void*, MHD_Connection* c, const char* url, const char* meth
                                  "the query string has more than " + std::to_string(kMaxParameters) + " parameters",
                                  true));
     }
-    if (std::optional<HttpReply> refused = CheckHead(c, url, method, *r)) {
+    std::optional<HttpReply> refused = CheckWaited(c);
+    if (!refused)
+      refused = CheckHead(c, url, method, *r);
+    if (refused) {
       SetReceiving(c, false);
-      return Queue(c, *refused);
+      return Queue(c, std::move(*refused));
     }
     return MHD_YES;
   }
@@ -522,9 +720,19 @@ void OnConnection(void*, MHD_Connection* c, void** socket_context, MHD_Connectio
     int yes = 1;
     if (s->fd >= 0)
       setsockopt(s->fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    if (const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS)) {
+      const sockaddr* a = info->client_addr;
+      if (a && a->sa_family == AF_INET)
+        s->address.assign(reinterpret_cast<const char*>(&reinterpret_cast<const sockaddr_in*>(a)->sin_addr), 4);
+      else if (a && a->sa_family == AF_INET6)
+        s->address.assign(reinterpret_cast<const char*>(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr), 16);
+    }
     worker.connections.insert(s);
+    ++worker.config->slot->connections;
     *socket_context = s;
   } else if (auto* s = static_cast<ConnectionState*>(*socket_context)) {
+    StopWaiting(*s);
+    --worker.config->slot->connections;
     worker.connections.erase(s);
     delete s;
     *socket_context = nullptr;
@@ -564,8 +772,8 @@ void RunWorker(const WorkerConfig& config) {
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
     max_connections = static_cast<unsigned>(std::clamp<rlim_t>(files.rlim_cur, 96, max_connections + 64) - 64);
   worker.daemon = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC, 0, nullptr, nullptr, OnRequest, nullptr,
-      MHD_OPTION_LISTEN_SOCKET, config.listen_fd, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC | MHD_USE_NO_LISTEN_SOCKET, 0, nullptr, nullptr,
+      OnRequest, nullptr, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
       MHD_OPTION_CONNECTION_LIMIT, max_connections, MHD_OPTION_CONNECTION_TIMEOUT, idle, MHD_OPTION_NOTIFY_COMPLETED,
       OnCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION, OnConnection, nullptr, MHD_OPTION_URI_LOG_CALLBACK,
       OnUri, nullptr, MHD_OPTION_END);
@@ -573,6 +781,7 @@ void RunWorker(const WorkerConfig& config) {
     std::fprintf(stderr, "zyt serve: a worker could not start its HTTP daemon\n");
     _exit(3);
   }
+  std::thread(AcceptLoop).detach();
 
   sigset_t stop;
   sigemptyset(&stop);
@@ -587,6 +796,7 @@ void RunWorker(const WorkerConfig& config) {
     if (getppid() != config.supervisor)
       _exit(0);
     CutSlowConnections();
+    NoteWaiting();
     if (worker.wedged) {
       StopAccepting();
       // The client has its 503 (and so have the requests read after it), or

@@ -17,6 +17,11 @@ namespace zytcli {
 // killed even when it cannot answer any more.
 struct WorkerSlot {
   std::atomic<std::int64_t> busy_since_ns{0};
+  // The connections the worker holds, and whether it takes new ones: the
+  // next connection goes to a worker that computes nothing and holds the
+  // fewest.
+  std::atomic<int> connections{0};
+  std::atomic<bool> accepting{false};
   // The worker's main loop sets it at every tick: a worker stopped (SIGSTOP)
   // or starved of its main thread no longer does.
   std::atomic<std::int64_t> heartbeat_ns{0};
@@ -27,7 +32,9 @@ struct WorkerConfig {
   ServeOptions options;
   std::vector<std::string> hosts;  // accepted Host header values; empty: any
   DatabaseIdentity databases;
-  WorkerSlot* slot = nullptr;
+  WorkerSlot* slot = nullptr;      // this worker's
+  const WorkerSlot* slots = nullptr;  // every worker's
+  int workers = 0;
   int supervisor = 0;  // pid; the worker ends when it is gone
 };
 

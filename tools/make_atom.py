@@ -104,6 +104,35 @@ DEBYE_THETA = {
 MEASURED_B = {
     "Si": (0.4632, "V. F. Sears & S. A. Shelley, Acta Cryst. A47 (1991) 441"),
 }
+# Elements that are no solid crystal at 293 K (gases, liquids) and the alkali
+# metals, whose soft metal is no guide to the atom in a salt (Na metal 5.9,
+# Na in NaCl 1.6): the B of the atom as it is typically bound in inorganic
+# crystals at 293 K, the fallback for a user's crystal that gives none.
+# Typical values of room-temperature refinements (alkali halides: B. T. M.
+# Willis and A. W. Pryor, Thermal Vibrations in Crystallography, Cambridge
+# 1975; oxides, nitrides: the refinements cited in coord.zyt), rounded; the
+# noble gases occur in no such crystal and take the B of a loosely held atom.
+IN_COMPOUNDS_B = {
+    "H": (3.0, "H in inorganic hydrates and hydroxides"),
+    "He": (1.5, "a loosely held atom (no salt holds He)"),
+    "Li": (1.0, "Li in LiF, LiNbO3, LiTaO3"),
+    "N": (0.7, "N in nitrides and ammonium salts"),
+    "O": (0.7, "O in oxides and oxysalts"),
+    "F": (0.8, "F in LiF, CaF2, MgF2, BaF2"),
+    "Ne": (1.5, "a loosely held atom (no salt holds Ne)"),
+    "Na": (1.6, "Na in NaCl and other sodium salts"),
+    "Cl": (1.5, "Cl in NaCl, KCl, CsCl, AgCl"),
+    "Ar": (1.5, "a loosely held atom (no salt holds Ar)"),
+    "K": (1.6, "K in KCl, KBr, KDP, muscovite"),
+    "Br": (1.8, "Br in KBr and other bromides"),
+    "Kr": (1.5, "a loosely held atom (no salt holds Kr)"),
+    "Rb": (1.8, "Rb in rubidium halides"),
+    "Xe": (1.5, "a loosely held atom (no salt holds Xe)"),
+    "Cs": (1.9, "Cs in CsCl and CsI"),
+    "Hg": (1.7, "Hg in HgTe and HgS"),
+    "Rn": (1.5, "a loosely held atom (no salt holds Rn)"),
+    "Fr": (1.9, "as Cs in its salts"),
+}
 
 
 def fmt(v, digits=6):
@@ -256,6 +285,9 @@ def debye_waller(sym, mass):
     if sym in MEASURED_B:
         b, src = MEASURED_B[sym]
         return b, "B measured: " + src
+    if sym in IN_COMPOUNDS_B:
+        b, src = IN_COMPOUNDS_B[sym]
+        return b, "B typical in inorganic crystals, 293 K: " + src
     theta, kind = DEBYE_THETA[sym]
     b = model.debye_b(theta, mass)
     src = "Kittel" if kind == "K" else "estimate"
@@ -443,7 +475,9 @@ HEADER = """\
 ; Absorption mode 1: screening constants fitted to the Chantler
 ;   photoabsorption by nonlinear least squares in log.
 ; Debye-Waller: B at 293 K from the Debye model B = 6h^2/(m k theta)
-;   (phi(x)/x + 1/4), x = theta/293, unless a measured value is named.
+;   (phi(x)/x + 1/4), x = theta/293, unless a measured value is named;
+;   gases, liquids and the alkali metals: the typical B of the atom in
+;   inorganic crystals at 293 K (their own solid is no guide to a compound).
 ;"""
 
 

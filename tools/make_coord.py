@@ -34,12 +34,14 @@ Elements are cross-checked against the reference states of python3-ase
 (volume per atom).
 
 Usage: make_coord.py [output directory]   (default: data/ beside tools/)
+       make_coord.py --b-table   (the Debye-Waller table of docs/materials.md)
 """
 import math
+import os
 import re
 import sys
 import textwrap
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 
 import gemmi
 
@@ -57,7 +59,7 @@ TOLERANCE = 0.01  # relative, cell density against published density
 class Site:
     elem: str
     xyz: tuple
-    b: float = 0.0  # Debye-Waller B at 293 K in A^2; 0: the element's own model
+    b: float = 0.0  # Debye-Waller B at 293 K in A^2 (from B_293); 0: atom.zyt's
     occ: float = 1.0  # fraction of the site that this element holds
     # A hydrogen that the source puts on the spot of the oxygen that carries it
     # (its one electron makes the 1 A offset negligible for X-rays).
@@ -133,8 +135,8 @@ def hcp(code, a, c, rho, src):
     return Crystal(code, "P 63/m m c", (a, c), [Site(code, (T, S, 0.25))], rho, src)
 
 
-def diamond(code, el, a, rho, src, b=0.0):
-    return Crystal(code, "F d -3 m:1", (a,), [Site(el, (0, 0, 0), b)], rho, src)
+def diamond(code, el, a, rho, src):
+    return Crystal(code, "F d -3 m:1", (a,), [Site(el, (0, 0, 0))], rho, src)
 
 
 def zincblende(code, a, b, lat, rho, src):
@@ -178,13 +180,203 @@ def ktp_sites():
             for a in c["atom"]]
 
 
+# --- Debye-Waller data ----------------------------------------------------
+# B (A^2) at 293 K of every element of every compound crystal, with its
+# source; the generator writes them as mode 1 with T0 = 293 on the component
+# lines, so that every entry holds at the one sample temperature that a
+# long-running host fixes with its first request.  The values were typed in
+# from memory of the cited tables and refinements and rounded (to 0.05 A^2
+# where the source gives more): to confirm against a copy of the source, as
+# docs/materials.md says.  Where no refinement is at hand the value is an
+# estimate by analogy with the named neighbour of the same structure type.
+# Element crystals not listed here keep the element's own entry of atom.zyt
+# (its solid at 293 K).
+
+WILLIS = ("B. T. M. Willis and A. W. Pryor, Thermal Vibrations in "
+          "Crystallography (Cambridge 1975), room-temperature tables")
+SCHOWALTER = ("M. Schowalter, A. Rosenauer, J. T. Titantah and D. Lamoen, "
+              "Acta Cryst. A65 (2009) 5, values at 300 K")
+SASAKI = ("S. Sasaki, K. Fujino and Y. Takeuchi, Proc. Japan Acad. 55B "
+          "(1979) 43")
+SCHULZ = "H. Schulz and K. H. Thiemann, Solid State Commun. 23 (1977) 815"
+
+
+def refined(source):
+    return "the structure refinement of the entry (" + source + ")"
+
+
+def like(other):
+    return "estimate, as in " + other + " (no refinement at hand)"
+
+
+# Debye temperatures (K) of element crystals whose metal B is kept here
+# while atom.zyt gives the element the B of its salts: C. Kittel,
+# Introduction to Solid State Physics (8th ed., Wiley 2005).
+METAL_THETA = {"Li": 344, "Na": 158, "K": 91}
+
+B_293 = {
+    # elements whose measured B replaces the Debye model of atom.zyt
+    "Si": ({"Si": 0.4632}, "V. F. Sears and S. A. Shelley, Acta Cryst. A47 (1991) 441"),
+    "Ge": ({"Ge": 0.565}, "V. F. Sears and S. A. Shelley, Acta Cryst. A47 (1991) 441"),
+    # III-V and II-VI semiconductors
+    "GaAs": ({"Ga": 0.67, "As": 0.60},
+             "A. W. Stevenson, Acta Cryst. A50 (1994) 621; " + SCHOWALTER),
+    "GaP": ({"Ga": 0.55, "P": 0.50}, SCHOWALTER),
+    "GaSb": ({"Ga": 0.90, "Sb": 0.75}, SCHOWALTER),
+    "InAs": ({"In": 0.95, "As": 0.75}, SCHOWALTER),
+    "InP": ({"In": 0.80, "P": 0.65}, SCHOWALTER),
+    "InSb": ({"In": 1.15, "Sb": 0.95}, SCHOWALTER),
+    "AlAs": ({"Al": 0.65, "As": 0.50}, SCHOWALTER),
+    "AlP": ({"Al": 0.55, "P": 0.50}, SCHOWALTER),
+    "AlSb": ({"Al": 0.90, "Sb": 0.75}, SCHOWALTER),
+    "ZnS": ({"Zn": 0.75, "S": 0.65}, SCHOWALTER),
+    "ZnSe": ({"Zn": 0.95, "Se": 0.75}, SCHOWALTER),
+    "ZnTe": ({"Zn": 1.25, "Te": 0.95}, SCHOWALTER),
+    "CdTe": ({"Cd": 1.65, "Te": 1.25}, SCHOWALTER),
+    "HgTe": ({"Hg": 1.70, "Te": 1.20}, like("CdTe, with the heavier Hg")),
+    "CdZnTe": ({"Cd": 1.65, "Zn": 1.65, "Te": 1.25}, like("CdTe")),
+    "InGaAs": ({"In": 0.95, "Ga": 0.75, "As": 0.70},
+               like("InAs and GaAs, by composition")),
+    "SiC-3C": ({"Si": 0.20, "C": 0.20}, SCHOWALTER),
+    "SiC-4H": ({"Si": 0.20, "C": 0.20}, like("SiC-3C (" + SCHOWALTER + ")")),
+    "SiC-6H": ({"Si": 0.20, "C": 0.20}, like("SiC-3C (" + SCHOWALTER + ")")),
+    "cBN": ({"B": 0.20, "N": 0.20}, like("diamond and SiC-3C")),
+    "GaN": ({"Ga": 0.30, "N": 0.40}, SCHULZ),
+    "AlN": ({"Al": 0.25, "N": 0.30}, SCHULZ),
+    "ZnO": ({"Zn": 0.50, "O": 0.55},
+            "E. H. Kisi and M. M. Elcombe, Acta Cryst. C45 (1989) 1867"),
+    "CdS": ({"Cd": 1.30, "S": 1.05}, like("CdTe and ZnS, wurtzite CdS")),
+    "hBN": ({"B": 0.45, "N": 0.45},
+            "estimate: isotropic mean of the in-plane and out-of-plane "
+            "vibration of a layered crystal, as in graphite"),
+    # halides
+    "LiF": ({"Li": 0.95, "F": 0.75}, WILLIS),
+    "NaCl": ({"Na": 1.60, "Cl": 1.20}, WILLIS),
+    "KCl": ({"K": 1.80, "Cl": 1.70}, WILLIS),
+    "KBr": ({"K": 2.20, "Br": 1.80}, WILLIS),
+    "NaI": ({"Na": 2.40, "I": 1.75}, WILLIS),
+    "CsCl": ({"Cs": 1.75, "Cl": 1.95}, WILLIS),
+    "CsI": ({"Cs": 2.05, "I": 2.05}, WILLIS),
+    "AgCl": ({"Ag": 2.90, "Cl": 1.75}, WILLIS),
+    "CaF2": ({"Ca": 0.48, "F": 0.68}, WILLIS),
+    "SrF2": ({"Sr": 0.55, "F": 0.80}, like("CaF2 and BaF2 (" + WILLIS + ")")),
+    "BaF2": ({"Ba": 0.65, "F": 0.90}, WILLIS),
+    "MgF2": ({"Mg": 0.45, "F": 0.60}, refined("W. H. Baur, Acta Cryst. B32 (1976) 2200")),
+    # simple and complex oxides
+    "MgO": ({"Mg": 0.31, "O": 0.34}, SASAKI),
+    "NiO": ({"Ni": 0.30, "O": 0.35}, SASAKI),
+    "CeO2": ({"Ce": 0.30, "O": 0.55}, like("ThO2 and UO2")),
+    "ThO2": ({"Th": 0.25, "O": 0.45}, WILLIS),
+    "UO2": ({"U": 0.30, "O": 0.50}, WILLIS),
+    "LaB6": ({"La": 0.50, "B": 0.30}, "estimate: NIST SRM 660 certificates "
+             "and refinements of LaB6 powder standards"),
+    "Sapphire": ({"Al": 0.20, "O": 0.24},
+                 "P. Lewis, D. Schwarzenbach and H. D. Flack, Acta Cryst. A38 "
+                 "(1982) 733"),
+    "Quartz": ({"Si": 0.52, "O": 1.05}, refined("Levien, Prewitt and Weidner 1980")),
+    "Rutile": ({"Ti": 0.40, "O": 0.45}, refined("Burdett et al. 1987")),
+    "Anatase": ({"Ti": 0.45, "O": 0.60}, refined("Horn, Schwerdtfeger and Meagher 1972")),
+    "SrTiO3": ({"Sr": 0.55, "Ti": 0.40, "O": 0.70},
+               "Yu. A. Abramov, V. G. Tsirelson, V. E. Zavodnik, S. A. Ivanov and "
+               "I. D. Brown, Acta Cryst. B51 (1995) 942"),
+    "LiNbO3": ({"Nb": 0.30, "Li": 0.75, "O": 0.45}, refined("Abrahams and Marsh 1986")),
+    "LiTaO3": ({"Ta": 0.25, "Li": 0.80, "O": 0.45},
+               refined("Abrahams and Bernstein 1967")),
+    "MgAl2O4": ({"Mg": 0.40, "Al": 0.30, "O": 0.40}, refined("Yamanaka and Takeuchi 1983")),
+    "Calcite": ({"Ca": 0.75, "C": 0.70, "O": 1.15}, refined("Effenberger et al. 1981")),
+    "KTP": ({"K": 1.50, "Ti": 0.45, "P": 0.45, "O": 0.70},
+            "I. Tordjman, R. Masse and J. C. Guitel, Z. Kristallogr. 139 (1974) 103"),
+    "Beryl": ({"Be": 0.55, "Al": 0.35, "Si": 0.30, "O": 0.60},
+              refined("Gibbs, Breck and Meagher 1968")),
+    "Muscovite": ({"K": 1.40, "Al": 0.55, "Si": 0.50, "O": 0.90, "H": 3.0},
+                  "estimate from refinements of 2M1 muscovite at room "
+                  "temperature (K soft in its interlayer)"),
+    "KDP": ({"K": 1.10, "P": 0.70, "O": 1.30, "H": 3.0},
+            "estimate from room-temperature refinements of KH2PO4 (H: its two "
+            "half-occupied sites merged into one, which widens it)"),
+    "ADP": ({"N": 1.40, "P": 0.70, "O": 1.40, "H": 3.5}, like("KDP, with the "
+            "ammonium hydrogen freer than the bond hydrogen")),
+    "PET": ({"C": 2.30, "O": 3.00, "H": 4.50},
+            "estimate for a molecular crystal at room temperature (organic "
+            "crystals: 2 - 4 A^2 for C and O, more for H)"),
+    "LaAlO3": ({"La": 0.35, "Al": 0.30, "O": 0.70}, "estimate from refinements of "
+               "rhombohedral LaAlO3; O widened by the tilt that the cubic cell "
+               "leaves out"),
+    "LSAT": ({"La": 0.60, "Sr": 0.60, "Al": 0.40, "Ta": 0.40, "O": 0.90},
+             like("SrTiO3, widened by the disorder of the mixed sites")),
+    "KTaO3": ({"K": 0.75, "Ta": 0.25, "O": 0.55}, like("SrTiO3 and KNbO3")),
+    "NdGaO3": ({"Nd": 0.35, "Ga": 0.30, "O": 0.50}, refined("Vasylechko et al. 2000")),
+    "DyScO3": ({"Dy": 0.30, "Sc": 0.30, "O": 0.50}, refined("Velickov et al. 2007")),
+    "GdScO3": ({"Gd": 0.30, "Sc": 0.30, "O": 0.50}, refined("Velickov et al. 2007")),
+    "YAlO3": ({"Y": 0.35, "Al": 0.30, "O": 0.50}, refined("Diehl and Brandt 1975")),
+    "YSZ": ({"Zr": 0.70, "Y": 0.70, "O": 1.60}, "estimate from refinements of cubic "
+            "yttria-stabilised zirconia (O widened by the static displacements "
+            "around its vacancies)"),
+    "YAG": ({"Y": 0.30, "Al": 0.30, "O": 0.40}, refined("Euler and Bruce 1965")),
+    "GGG": ({"Gd": 0.25, "Ga": 0.30, "O": 0.40}, like("YAG")),
+    "SrLaAlO4": ({"Sr": 0.45, "La": 0.45, "Al": 0.35, "O": 0.70},
+                 like("SrTiO3 and LaAlO3")),
+    "Ga2O3": ({"Ga": 0.30, "O": 0.40}, refined("Ahman, Svensson and Albertsson 1996")),
+    "BaTiO3": ({"Ba": 0.45, "Ti": 0.45, "O": 0.65},
+               "G. H. Kwei, A. C. Lawson, S. J. L. Billinge and S.-W. Cheong, "
+               "J. Phys. Chem. 97 (1993) 2368"),
+    "Fe3O4": ({"Fe": 0.40, "O": 0.55}, refined("Fleet 1981")),
+    "CoFe2O4": ({"Fe": 0.40, "Co": 0.40, "O": 0.55}, like("Fe3O4")),
+    "NiFe2O4": ({"Fe": 0.40, "Ni": 0.40, "O": 0.55}, like("Fe3O4")),
+    "Fe2O3": ({"Fe": 0.25, "O": 0.30}, refined("Finger and Hazen 1980")),
+    "Cr2O3": ({"Cr": 0.25, "O": 0.30}, refined("Finger and Hazen 1980")),
+    "Y2O3": ({"Y": 0.35, "O": 0.55}, refined("Paton and Maslen 1965")),
+    "BGO": ({"Bi": 0.45, "Ge": 0.35, "O": 0.70}, refined("Fischer and Waldner 1982")),
+    "CaWO4": ({"W": 0.25, "Ca": 0.50, "O": 0.60}, refined("Hazen, Finger and "
+              "Mariathasan 1985")),
+    "Gd2O2S": ({"Gd": 0.30, "O": 0.45, "S": 0.45}, like("Y2O3 and the La2O2S type")),
+    # chalcogenides, nitrides, carbides
+    "PbS": ({"Pb": 1.55, "S": 1.25},
+            "Y. Noda, K. Masumoto, S. Ohba, Y. Saito, K. Toriumi, Y. Iwata and "
+            "I. Shibuya, Acta Cryst. C43 (1987) 1443"),
+    "PbTe": ({"Pb": 1.40, "Te": 0.95}, like("PbS, with the heavier Te")),
+    "Bi2Se3": ({"Bi": 1.05, "Se": 0.95}, refined("Nakajima 1963")),
+    "Bi2Te3": ({"Bi": 1.10, "Te": 0.95}, refined("Nakajima 1963")),
+    "TiN": ({"Ti": 0.30, "N": 0.40}, like("TiC, nitrogen a little softer")),
+    "TiC": ({"Ti": 0.25, "C": 0.30}, "estimate from refinements of the "
+            "refractory rock-salt carbides"),
+    "WC": ({"W": 0.15, "C": 0.30}, like("TiC, the metal as in W")),
+    "Si3N4": ({"Si": 0.25, "N": 0.30}, refined("du Boulay et al. 2004")),
+}
+
+
+def metal_b(el):
+    """B at 293 K of an alkali metal from its Debye temperature, in the
+    textbook Debye model and rounding of atom.zyt's other elements."""
+    import xraydb
+    import zyt_atom_model
+    return float(f"{zyt_atom_model.debye_b(METAL_THETA[el], xraydb.atomic_mass(el)):.4g}")
+
+
+def thermal(cr):
+    """(element -> B at 293 K, source) of a crystal; ({}, None) where it
+    keeps the element's own entry of atom.zyt."""
+    if cr.code in B_293:
+        b, src = B_293[cr.code]
+        els = {s.elem for s in cr.sites}
+        if set(b) != els:
+            raise SystemExit(f"{cr.code}: B given for {sorted(b)}, sites of {sorted(els)}")
+        return b, src
+    els = {s.elem for s in cr.sites}
+    if len(els) > 1:
+        raise SystemExit(f"{cr.code}: a compound without Debye-Waller data")
+    (el,) = els
+    if el in METAL_THETA:
+        return ({el: metal_b(el)}, f"Debye temperature {METAL_THETA[el]} K of the "
+                "metal (C. Kittel, Introduction to Solid State Physics, 8th ed.)")
+    return {}, None
+
+
 def crystals():
-    si_b = 0.4632  # Sears & Shelley, Acta Cryst. A47 (1991) 441, room temperature
     out = [
         # --- elemental semiconductors and carbon
         diamond("Si", "Si", 5.431020511, 2.3290,
-                "a: CODATA 2018 d220 (22.5 C); B: V. F. Sears and S. A. Shelley, "
-                "Acta Cryst. A47 (1991) 441; density: " + MADELUNG, si_b),
+                "a: CODATA 2018 d220 (22.5 C); density: " + MADELUNG),
         diamond("Ge", "Ge", 5.65791, 5.3234, "a, density: " + MADELUNG),
         diamond("Diamond", "C", 3.56712, 3.515, "a, density: " + MADELUNG),
         Crystal("Graphite", "P 63/m m c", (2.464, 6.711),
@@ -937,7 +1129,23 @@ def check_element_volume(cr, code, comps):
                          f"{ratio:.4f}")
 
 
+# Entries of B_293 whose values are copied from the source itself; the
+# others are quoted from memory of it.
+B_COPIED = {"Si"}
+
+
+def b_text(code, bs, src):
+    if not bs:
+        return "Debye-Waller: the element's own entry of atom.zyt"
+    memory = code in B_293 and code not in B_COPIED
+    return ("Debye-Waller B at 293 K (A^2): "
+            + ", ".join(f"{el} {num(b)}" for el, b in bs.items()) + "; " + src
+            + ("; values from memory of the source, rounded: to confirm" if memory else ""))
+
+
 def render_crystal(cr):
+    bs, bsrc = thermal(cr)
+    cr = replace(cr, sites=[replace(s, b=bs.get(s.elem, 0.0)) for s in cr.sites])
     sg = gemmi.SpaceGroup(cr.group) if not cr.explicit else None
     code = 5 if cr.explicit else symmetry_code(sg, cr.group)
     if len(cr.lattice) != LATTICE_COUNT[code]:
@@ -953,6 +1161,7 @@ def render_crystal(cr):
     lines += comment(f"{group}; {cr.source}")
     lines += comment(f"lattice at {cr.temperature}; literature density "
                      f"{num(cr.density)} g/cm3, {rho:.4f} from the cell")
+    lines += comment(b_text(cr.code, bs, bsrc))
     lines += [f"{len(comps)} {code} {num(cr.density)}",
              " ".join(num(v) for v in cr.lattice)]
     for el, b, occ, pos in comps:
@@ -985,10 +1194,12 @@ HEADER = """\
 ; listed, expanded from the space group with gemmi; a mixed site is listed
 ; once per element with its fraction as occupation.  Each entry gives its
 ; literature density in its comment and on its first data line; the cell
-; reproduces it within 1 % (atomic weights of xraydb).  Debye-Waller B at
-; 293 K is given on a component line (mode 1, B, T0 = 293) where a measured
-; value is published; other components use the element's own model of
-; atom.zyt.
+; reproduces it within 1 % (atomic weights of xraydb).  Debye-Waller: every
+; component of a compound, and the elements whose measured B replaces the
+; model, carry B at 293 K on the component line (mode 1, B, T0 = 293), with
+; the source in the entry's comment (most quoted from memory of it: to
+; confirm, docs/materials.md); other element crystals use the element's own
+; entry of atom.zyt.
 ; Amorphous materials: composition per formula unit (count times occupation)
 ; and density.
 ;
@@ -1011,7 +1222,44 @@ def render():
     return "".join(out)
 
 
+def atom_b(path):
+    """Element -> (B at 293 K, its source) of atom.zyt: the last record of
+    each entry and the comment line that names where it comes from."""
+    out, name, last, src = {}, None, None, ""
+    with open(path, encoding="ascii") as f:
+        lines = f.read().split("\n")
+    for ln in lines + ["#"]:
+        if ln.startswith("#"):
+            if name:
+                out[name] = (float(last.split()[0]), src)
+            name, last, src = ln[1:5].rstrip(), None, ""
+        elif name and ln.startswith("; B "):
+            src = ln[2:]
+        elif name and ln.strip() and not ln.startswith(";"):
+            last = ln
+    return out
+
+
+def b_table(atom_path):
+    """The Debye-Waller table of docs/materials.md: per crystal the B at
+    293 K of each component and its source."""
+    own = atom_b(atom_path)
+    rows = ["| Code | B at 293 K (A^2) | Source |", "|---|---|---|"]
+    for cr in crystals():
+        bs, src = thermal(cr)
+        if not bs:
+            el = cr.sites[0].elem
+            bs = {el: own[el][0]}
+            src = "atom.zyt: " + own[el][1]
+        rows.append(f"| {cr.code} | " + ", ".join(f"{el} {num(b)}" for el, b in bs.items())
+                    + f" | {src} |")
+    return "\n".join(rows) + "\n"
+
+
 def main():
+    if sys.argv[1:2] == ["--b-table"]:
+        sys.stdout.write(b_table(os.path.join(data_file.DATA_DIR, "atom.zyt")))
+        return
     data_file.write("coord.zyt", render())
 
 

@@ -8,7 +8,9 @@ the element's true edges, and absorption mode 4 (Chantler mu/rho at five
 wavelengths) or mode 5 (from f''). Table wavelengths are placed by a pattern
 search in log energy from fixed starts and seeded random ones, on the fine
 band grid and the line set of atom_reference.py, with the library's own
-single-precision arithmetic (zyt_atom_model.py). Among the entries that pass
+single-precision arithmetic (zyt_atom_model.py), and on the edge regions and
+the 0.04 % grid of atom_reference.py, which the near-edge error, the steps
+and the false steps are taken from. Among the entries that pass
 the audit (a solve that holds outside the band and under rounding, positive
 cross-sections) those that meet the element's targets rank first, then those
 that keep every edge in or near the band, then the smallest error relative
@@ -25,6 +27,9 @@ a rounding above their targets after the search, were brought in so);
 8 A (the heavy elements' f'' stays positive there; Tm to Po were found so);
 --edges K,L1,... SYMBOL: only tables on that edge subset, with f''-based
 absorption or the stored mu/rho table (Cd, Tb and Dy keep L2 so);
+--near SYMBOL ...: mD 3 + mA 5 tables on the subsets that keep every band
+edge (a mu/rho table mixes the two sides of any edge between its points:
+its two nearest points straddle the edge on one side of it or the other);
 --choices PATH: read and write a copy of the stored choices (trial runs,
 whose results --finalize then weighs against the stored ones).
 """
@@ -94,11 +99,24 @@ class Element:
         self.t1, self.t2 = ref.targets(z)
         self.names, self.edges = p["names"], p["edges"]
         self.inband = band_edges(self.edges)
+        self.tn, self.tf = ref.near_targets(z)
+        self.cap = ref.band_caps(z)
         sets = ref.energy_sets(self.edges)
         self.nb = sets["band"].size
-        self.lam = np.concatenate([sets["band"], sets["lines"]])
+        self.nl = self.nb + sets["lines"].size
+        self.near = ref.near_edge_sets(self.edges)
+        fine = ref.fine_grid()
+        parts = [sets["band"], sets["lines"]] + [lam for _, lam, _ in self.near] + [fine]
+        self.lam = np.concatenate(parts)
         self.en = model.HC32 / self.lam
         self.r1, self.r2, self.rs = ref.reference(self.sym, self.mass, self.lam)
+        # Slices of the near-edge sets and of the fine grid in self.lam.
+        self.near_sl = []
+        at = self.nl
+        for _, lam, _ in self.near:
+            self.near_sl.append(slice(at, at + lam.size))
+            at += lam.size
+        self.fine_sl = slice(at, at + fine.size)
         self.f0 = make_atom.library_f0(p)
         # At an edge itself f' is infinite whatever the table: such points
         # (the round 20 keV at the Mo K edge) are left out.
@@ -124,22 +142,39 @@ class Element:
 
     # --- figures -------------------------------------------------------------
     def figures(self, f1, sig):
-        """Per set (band, lines): median and max |df'| and |dsigma|/sigma."""
+        """Per set (band, lines): median and max |df'| and |dsigma|/sigma;
+        near: the largest |dsigma|/sigma 0.3-3 % from an edge and its energy;
+        step: the worst offset of a step from its edge (1.0: no step);
+        false: the largest false step and its energy."""
         d1 = np.abs(self.f0 + f1 - self.r1)
         ds = np.abs(sig / self.rs - 1.0)
         out = {}
-        for key, sl in (("band", slice(0, self.nb)), ("lines", slice(self.nb, None))):
+        for key, sl in (("band", slice(0, self.nb)), ("lines", slice(self.nb, self.nl))):
             out[key] = [float(np.median(d1[sl])), float(d1[sl].max()),
                         float(np.median(ds[sl])), float(ds[sl].max())]
+        near, near_e, step = 0.0, 0.0, 0.0
+        for (edge, lam, keep), sl in zip(self.near, self.near_sl):
+            d = np.where(keep, ds[sl], 0.0)
+            if not np.all(np.isfinite(d)):
+                return None
+            k = int(np.argmax(d))
+            if d[k] > near:
+                near, near_e = float(d[k]), float(model.HC32 / lam[k])
+            jump, off = ref.edge_step(lam, sig[sl], self.rs[sl], edge, self.edges)
+            if jump > 0.05:
+                step = max(step, 1.0 if off is None else abs(off))
+        out["near"] = [near, near_e]
+        out["step"] = step
+        fs = ref.false_step(self.lam[self.fine_sl], sig[self.fine_sl], self.rs[self.fine_sl],
+                            self.edges)
+        out["false"] = list(fs)
         return out
 
     def score(self, f1, sig):
-        d1 = np.abs(self.f0 + f1 - self.r1)
-        ds = np.abs(sig / self.rs - 1.0)
-        if not (np.all(np.isfinite(d1)) and np.all(np.isfinite(ds))):
+        fig = self.figures(f1, sig)
+        if fig is None:
             return math.inf
-        return (max(d1.max() / self.t1, ds.max() / self.t2)
-                + 0.1 * (np.median(d1) / self.t1 + np.median(ds) / self.t2))
+        return score_of(fig, self.t1, self.t2, self.tn, self.tf, self.cap)
 
     # --- table placement -----------------------------------------------------
     def feasible(self, e, lo=E_LO):
@@ -362,7 +397,7 @@ class Element:
                 if joint:
                     c = self.score(d1, sig)
                 else:
-                    dd = np.abs(self.f0 + d1 - self.r1)
+                    dd = np.abs(self.f0 + d1 - self.r1)[:self.nl]
                     if not np.all(np.isfinite(dd)):
                         return math.inf
                     c = dd.max() / self.t1 + 0.2 * np.median(dd) / self.t1
@@ -397,8 +432,10 @@ class Element:
         wide, ok = self.absorb_wide(waves)
         if not (ok.all() and np.all(wide > 0)):
             return math.inf
-        ds = np.abs(sig / self.rs - 1.0)
-        return ds.max() / self.t2 + 0.2 * np.median(ds) / self.t2
+        ds = np.abs(sig / self.rs - 1.0)[:self.nl]
+        fs, _ = ref.false_step(self.lam[self.fine_sl], sig[self.fine_sl], self.rs[self.fine_sl],
+                               self.edges)
+        return max(ds.max() / self.t2, fs / self.tf) + 0.2 * np.median(ds) / self.t2
 
     # --- the previous entry ----------------------------------------------------
     def previous(self):
@@ -415,6 +452,35 @@ class Element:
         if ma == 4:
             return model.table_absorption(self.lam, p["table"][0], p["table"][1], self.mass)[0]
         return 2 * model.R0 * self.lam * d2
+
+
+def score_of(fig, t1, t2, tn, tf, cap):
+    """The error relative to the targets: the worst of f' and the band
+    cross-section (against its cap) on both sets, the near-edge
+    cross-section, the false step and the step offset; then what the band
+    cross-section exceeds its former target by, and a tenth of the medians."""
+    vals = [fig["band"][1], fig["lines"][1], fig["band"][3], fig["lines"][3]]
+    if not all(math.isfinite(v) for v in vals):
+        return math.inf
+    worst = max(max(vals[:2]) / t1, max(vals[2:]) / cap, fig["near"][0] / tn,
+                fig["false"][0] / tf, fig["step"] / ref.NEAR_IN)
+    return (worst + 0.3 * max(0.0, max(vals[2:]) / t2 - 1.0)
+            + 0.1 * (fig["band"][0] / t1 + fig["band"][2] / t2))
+
+
+def missed_targets(z, fig):
+    """How many targets an entry misses: f' as before, the band
+    cross-section within its cap, the near-edge cross-section, the steps,
+    the false steps."""
+    t1, _ = ref.targets(z)
+    tn, tf = ref.near_targets(z)
+    return ((max(fig["band"][1], fig["lines"][1]) > t1)
+            + (max(fig["band"][3], fig["lines"][3]) > ref.band_caps(z))
+            + (fig["near"][0] > tn) + (fig["false"][0] > tf) + (fig["step"] > ref.NEAR_IN))
+
+
+def meets_targets(z, fig):
+    return missed_targets(z, fig) == 0
 
 
 def search(z, stored=None):
@@ -482,6 +548,50 @@ def search_tables(el, subs, seed, stored=None):
     return el, best
 
 
+def keeps_band(el, sub):
+    """Whether an edge subset carries every edge of the element in the band."""
+    return all(i in sub for i in range(1, len(el.edges))
+               if ref.BAND_LO <= el.edges[i] <= ref.BAND_HI)
+
+
+def search_near(z, stored=None):
+    """mD 3 + mA 5 tables on the subsets that keep every band edge, also
+    the anchored ones, with the edge regions and the false steps in the
+    objective; the stored table is one more start."""
+    el = Element(z)
+    # Where 8 A lies below the M3 edge (from Tb on), f'' there needs an
+    # edge below it: the anchored subsets.
+    subs = el.subsets() + [a for a in el.anchored_subsets() if a not in el.subsets()]
+    if stored and stored.get("mD") == 3:
+        mine = sorted(el.names.index(n) for n in stored["edges"])
+        if mine not in subs:
+            subs = subs + [mine]
+    subs = [s for s in subs if keeps_band(el, s)]
+    d1p, d2p, sp = el.previous()
+    best = (el.score(d1p, sp), 0, {}, d1p, sp, "previous")
+    for si, sub in enumerate(subs):
+        cost = el.disp_cost(sub, True)
+        rng = np.random.default_rng(100 * z + 11 * si + 3)
+        starts = el.starts(rng)
+        if stored and stored.get("mD") == 3 and sorted(
+                el.names.index(n) for n in stored["edges"]) == sub:
+            starts.insert(0, np.sort([model.HC / float(w) for w in stored["disp_waves"]]))
+        found = (None, math.inf)
+        for st in starts:
+            e, c = el.pattern(cost, st)
+            if c < found[1]:
+                found = (e, c)
+        if found[0] is None or not math.isfinite(found[1]):
+            continue
+        choice, d1, d2 = el.table_choice(sub, found[0])
+        choice["mA"] = 5
+        sig = 2 * model.R0 * el.lam * d2
+        option = (el.score(d1, sig), 2, choice, d1, sig, "mD 3 + mA 5")
+        if option_rank(el, option) < option_rank(el, best):
+            best = option
+    return el, best
+
+
 def search_anchored(z, stored=None):
     """Only the mD 3 + mA 5 entries on anchored_subsets()."""
     el = Element(z)
@@ -541,8 +651,8 @@ def audit(sym, choice):
             why.append("f'' <= 0 outside the band")
         e1, _, _ = el.disp(sub, waves)
         p1, _, _ = el.disp(sub, waves, perturb=PERTURB)
-        a = np.abs(el.f0 + e1 - el.r1).max()
-        b = np.abs(el.f0 + p1 - el.r1).max()
+        a = np.abs(el.f0 + e1 - el.r1)[:el.nl].max()
+        b = np.abs(el.f0 + p1 - el.r1)[:el.nl].max()
         if abs(a - b) > 0.1 * el.t1:
             why.append("fragile solve (f' max %.3f, perturbed %.3f)" % (a, b))
     if choice.get("mA") == 4:
@@ -582,11 +692,20 @@ def drops_band_edge(sym, choice):
 
 
 def ranking(sym, choice, score, fig):
-    """Meeting the targets first, then keeping every band edge, then the score."""
-    t1, t2 = ref.targets(xraydb.atomic_number(sym))
-    meets = (max(fig["band"][1], fig["lines"][1]) <= t1
-             and max(fig["band"][3], fig["lines"][3]) <= t2)
-    return (not meets, drops_band_edge(sym, choice), score)
+    """The fewest targets missed first, then keeping every band edge, then
+    (of the entries that meet every target) a band cross-section within its
+    former target, then the score."""
+    if fig is None:
+        return (math.inf, True, True, math.inf)
+    z = xraydb.atomic_number(sym)
+    missed = missed_targets(z, fig)
+    above = missed == 0 and max(fig["band"][3], fig["lines"][3]) > ref.targets(z)[1]
+    return (missed, drops_band_edge(sym, choice), above, score)
+
+
+# A later candidate that ranks alike replaces an earlier (the stored entry
+# first) only with a score this much better: no churn of the data for noise.
+SCORE_MARGIN = 0.02
 
 
 def best_of(args):
@@ -599,7 +718,7 @@ def best_of(args):
             continue
         sc, fig = evaluate(sym, c)
         k = ranking(sym, c, sc, fig)
-        if key is None or k[:2] < key[:2] or (k[:2] == key[:2] and k[2] < key[2] - 1e-12):
+        if key is None or k[:3] < key[:3] or (k[:3] == key[:3] and k[3] < key[3] - SCORE_MARGIN):
             best, key = (sc, c, fig), k
     return sym, best
 
@@ -678,6 +797,9 @@ def main():
                     help="the stored choices to read and write (a copy for trial runs)")
     ap.add_argument("--anchored", action="store_true",
                     help="search only the tables with an edge below 8 A (mA 5)")
+    ap.add_argument("--near", action="store_true",
+                    help="search mD 3 + mA 5 tables that keep every band edge, edge regions"
+                    " and false steps in the objective")
     ap.add_argument("--edges", help="search only this edge subset (names, comma-separated)")
     ap.add_argument("symbols", nargs="*")
     args = ap.parse_args()
@@ -715,6 +837,8 @@ def main():
         how, kw = search, {}
         if args.anchored:
             how = search_anchored
+        if args.near:
+            how = search_near
         if args.edges:
             how, kw = search_edges, {"names": args.edges.split(",")}
         jobs = [(z, how, dict(kw, stored=elements.get(xraydb.atomic_symbol(z)))) for z in zs]
@@ -725,7 +849,8 @@ def main():
                     sym, res["label"], m["band"][1], m["lines"][1], 100 * m["band"][3],
                     100 * m["lines"][3]), flush=True)
                 # The result replaces the stored choice only when it ranks better.
-                _, (_, choice, fig) = best_of((sym, [elements.get(sym), res["choice"] or None]))
+                _, (_, choice, fig) = best_of((sym, [elements.get(sym), res["choice"] or None,
+                                                     None]))
                 if choice:
                     elements[sym] = choice
                 else:

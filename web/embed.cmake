@@ -24,7 +24,10 @@ foreach(f IN LISTS FILES)
   string(APPEND body "inline constexpr unsigned char kFile${n}[] = {\n${bytes}0};\n")
   string(LENGTH "${hex}" hexlen)
   math(EXPR size "${hexlen} / 2")
-  string(APPEND table "    {\"/${name}\", \"${type}\", kFile${n}, ${size}},\n")
+  # The entity tag: a strong validator of the file's bytes.
+  file(SHA256 "${f}" sum)
+  string(SUBSTRING "${sum}" 0 20 tag)
+  string(APPEND table "    {\"/${name}\", \"${type}\", kFile${n}, ${size}, \"\\\"${tag}\\\"\"},\n")
   math(EXPR n "${n} + 1")
 endforeach()
 file(WRITE "${OUT}"
@@ -39,6 +42,7 @@ struct Asset {
   const char* type;
   const unsigned char* data;
   std::size_t size;
+  const char* etag;  // quoted, as the ETag header carries it
 };
 
 ${body}

@@ -427,7 +427,7 @@ def test_forbidden_reflections_and_phases():
     f = zyt.calc("Sapphire", hkl=(0, 0, 0, 3)).reflections[0]
     assert f.forbidden and f.xrh_mod > 0 and f.xrh_phase is None
     # The library gives -1 here; pi reads 1.
-    f = zyt.calc("Quartz", hkl=(-3, 3, -2), wave=0.7).reflections[0]
+    f = zyt.calc("Quartz", hkl=(-2, 2, 0), wave=0.7).reflections[0]
     assert f.xrh_phase == 1.0
     assert zyt.phase_over_pi(-1.0) == 1.0 and math.copysign(1, zyt.phase_over_pi(-0.0)) == 1
     assert zyt.phase_over_pi(-0.99999994) == 1.0 and zyt.phase_over_pi(-0.9999) == -0.9999

@@ -3,6 +3,7 @@
 // and a periodic multilayer's Bragg peaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -30,6 +31,8 @@ C Kz(const OpticalConstants& c, double theta) {
   return kK * std::sqrt(C(std::sin(theta) * std::sin(theta), 0) + C(-2 * c.delta, 2 * c.beta));
 }
 
+C NevotCroce(C ka, C kb, double s) { return std::exp(-2 * s * s * ka * kb); }
+
 TEST(Reflectivity, OneFilmIsTheAirySum) {
   // A 200 A Pt film on Si: r = (r01 + r12 e) / (1 + r01 r12 e), e = exp(2 i kz1 t),
   // each r damped by its Névot-Croce factor.
@@ -37,8 +40,8 @@ TEST(Reflectivity, OneFilmIsTheAirySum) {
   const LayerStack stack{{{0, t, s1}}, 1, s2};
   for (double theta : {1e-3, 3e-3, 5.5e-3, 12e-3, 40e-3}) {
     const C k0 = kK * std::sin(theta), k1 = Kz(kPt, theta), k2 = Kz(kSi, theta);
-    const C r01 = (k0 - k1) / (k0 + k1) * std::exp(-2 * s1 * s1 * k0 * k1);
-    const C r12 = (k1 - k2) / (k1 + k2) * std::exp(-2 * s2 * s2 * k1 * k2);
+    const C r01 = (k0 - k1) / (k0 + k1) * NevotCroce(k0, k1, s1);
+    const C r12 = (k1 - k2) / (k1 + k2) * NevotCroce(k1, k2, s2);
     const C e = std::exp(C(0, 2 * t) * k1);
     const double airy = std::norm((r01 + r12 * e) / (1.0 + r01 * r12 * e));
     EXPECT_NEAR(One(stack, {kPt, kSi}, theta).s, airy, 1e-12 * airy + 1e-15) << theta;
@@ -101,6 +104,19 @@ TEST(Reflectivity, RoughnessDampsLikeADebyeWallerFactorFarAboveTheEdge) {
   const double q = 2 * kK * std::sin(theta);
   const double ratio = One(rough, {kSi}, theta).s / One(smooth, {kSi}, theta).s;
   EXPECT_NEAR(ratio, std::exp(-q * q * sigma * sigma), 0.03 * ratio);
+}
+
+TEST(Reflectivity, ExtremeRoughnessNeverAmplifiesNorOverflows) {
+  // Two dense layers below their critical angle, 1e4 A of roughness: the
+  // Névot-Croce exponent between the evanescent media is large and positive,
+  // and such points take non-amplifying factors.
+  const LayerStack stack{{{0, 50, 1e4}, {1, 50, 1e4}}, 0, 1e4};
+  for (double theta : {1e-4, 1e-3, 3e-3}) {
+    const Reflectance r = One(stack, {kPt, kC}, theta);
+    EXPECT_TRUE(std::isfinite(r.s) && std::isfinite(r.p)) << theta;
+    EXPECT_LE(r.s, 1 + 1e-12) << theta;
+    EXPECT_LE(r.p, 1 + 1e-12) << theta;
+  }
 }
 
 TEST(Reflectivity, MultilayerPeaksSitWhereTheCorrectedBraggLawSays) {

@@ -1,9 +1,12 @@
 #!/bin/bash
 # The shipped atom.zyt, computed through the built libzyt.so, stays within
 # its accuracy targets against Chantler (python3-xraydb): f' and the
-# cross-section of every element on the band and line sets, the known
-# exceptions of tools/validate_atom.py aside; xi0 and xr0 of nine materials
-# at Cu-Ka1 and Mo-Ka1. Args: source dir, build dir.
+# cross-section of every element on the band and line sets; the
+# cross-section 0.3-3 % from every edge in the band, each step at its edge,
+# no false step where the nearest table points change; the known exceptions
+# of tools/validate_atom.py held to their ceilings; xi0 and xr0 of nine
+# materials at Cu-Ka1 and Mo-Ka1; the photoabsorption lengths of Se, Ge and
+# Gd on both sides of an edge. Args: source dir, build dir.
 set -eu
 src=$1
 build=$2

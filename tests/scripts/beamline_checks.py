@@ -151,6 +151,24 @@ with tempfile.TemporaryDirectory() as WORK:
         check(doc["warnings"] == [band[len("zyt: warning: "):]], f"calc {args} --json: {doc['warnings']}")
     code, _, err = zyt("calc", "--energy", "8")
     check(err == "", f"8 keV: {err}")
+
+    # --- an energy at an absorption edge of a component ------------------------
+    edge = "within 0.3 % of the {} edge at {} keV: near-edge structure is not modelled"
+    for args, near in [(["--code", "Se", "--energy", "12.66"], "Se K", ),
+                       (["--code", "GaAs", "--energy", "11.86"], "As K"),
+                       (["--code", "Gd", "--energy", "7.25"], "Gd L3"),
+                       (["--code", "Se", "--energy", "12.4"], None),
+                       (["--code", "GaAs", "--energy", "10.5"], None)]:
+        want = [edge.format(near, {"Se K": "12.658", "As K": "11.867", "Gd L3": "7.243"}[near])] \
+            if near else []
+        code, _, err = zyt("calc", *args)
+        got = [l[len("zyt: warning: "):] for l in err.split("\n") if "near-edge" in l]
+        check(code == 0 and got == want, f"calc {args}: {code} {err}")
+        doc, _ = calc_json(*args)
+        check(doc["warnings"] == want, f"calc {args} --json: {doc['warnings']}")
+    code, _, err = zyt("scan", "--code", "Se", "--from", "12.6", "--to", "12.7", "--points", "11")
+    check(code == 0 and err.split("\n")[:2] == ["zyt: warning at 12.63 keV:", edge.format("Se K", "12.658")],
+          f"scan across the Se K edge: {code} {err}")
     for args, line in [(["--energy", "0.05"], "zyt: --energy: the energy 0.05 keV lies below 0.1 keV, beyond the atom data"),
                        (["--energy", "2000"], "zyt: --energy: the energy 2000 keV lies above 1000 keV, beyond the atom data"),
                        (["--wave", "200"], "zyt: --wave: the energy 0.0619921 keV lies below 0.1 keV, beyond the atom data")]:
@@ -198,8 +216,8 @@ with tempfile.TemporaryDirectory() as WORK:
     check(doc["reflections"][0]["forbidden"] is False, "Si 400 is not forbidden")
 
     # --- phases: pi is 1, never -1; never -0 ------------------------------------
-    doc, _ = calc_json("--code", "Quartz", "--hkl=-3,3,-2", "--hkl", "3,3,2", "--wave", "0.7")
-    check(doc["reflections"][0]["xrh_phase"] == 1.0, f"Quartz -3 3 -2 phase {doc['reflections'][0]['xrh_phase']}")
+    doc, _ = calc_json("--code", "Quartz", "--hkl=-2,2,0", "--hkl", "3,3,2", "--wave", "0.7")
+    check(doc["reflections"][0]["xrh_phase"] == 1.0, f"Quartz -2 2 0 phase {doc['reflections'][0]['xrh_phase']}")
     for code_, hkl in (("Si", "4,0,0"), ("GaAs", "2,0,0"), ("Quartz", "-3,3,0")):
         _, out, _ = zyt("calc", "--json", "--code", code_, "--hkl=" + hkl, "--wave", "0.7")
         check("-0.0," not in out and "-0.0\n" not in out, f"{code_} {hkl}: -0 in the JSON")

@@ -90,5 +90,26 @@ expect_err_line amorph "zyt: an amorphous material has no reflections"
 run withhkl reflections --code Si --hkl 1,1,1
 expect_rc withhkl 2
 
+# --- what zyt calc derives where the first-order formulas fail ---------------
+# Grazing incidence (0.021 degrees): width and shift from the exact curve.
+run graze_calc calc --code Si --hkl 1,1,1 --energy 8.048 --asym 14.2
+expect_rc graze_calc 0
+expect_out graze_calc "  note                   grazing incidence or exit: width and shift from the exact curve (its FWHM and centre)"
+grep -qE "^  Darwin width sigma     16[0-9]\.[0-9] urad" graze_calc.out || fail "grazing width: $(grep Darwin graze_calc.out)"
+# Near backscattering: the host's angle, finite dE/E and extinction length.
+run back calc --code Si --hkl 8,8,0 --energy 12.915
+expect_rc back 0
+expect_out back "  Bragg angle (host)     89.276957 degrees, from d and the wavelength"
+grep -qE "^  dE/E sigma, pi         [0-9.]+e-07" back.out || fail "backscattering dE/E: $(grep dE/E back.out)"
+# pi at 2theta = 90 degrees: no width where absorption outweighs the reflection.
+run pi90 calc --code Si --hkl 4,0,0 --energy 6.456986
+expect_rc pi90 0
+expect_out pi90 "  Darwin width pi        -"
+expect_out pi90 "  note                   pi: C|chih| below xi0: absorption outweighs the reflection"
+# Every report gives the curve's FWHM beside the total-reflection width.
+run fwhm calc --code Si --hkl 1,1,1 --energy 8.048 --asym 5
+grep -qE "^  curve FWHM sigma       [0-9.]+ urad, peak 0\.[0-9]+$" fwhm.out || fail "curve FWHM: $(cat fwhm.out)"
+grep -qE "^  exit width sigma       [0-9.]+ urad" fwhm.out || fail "exit width: $(cat fwhm.out)"
+
 [ "$FAILS" = 0 ] || exit 1
 echo "cli_curve: all checks passed"

@@ -148,6 +148,7 @@ def refusals():
         (["filter", "--filter", "Be,x"], 2, "zyt: --filter thickness: x is not a number"),
         (["filter", "--filter", "Be,1", "--energy", "8", "--from", "5"], 2,
          "zyt: give one energy or a range, not both"),
+        (["filter", "--energy", "8"] + ["--filter", "Be,1"] * 21, 2, "zyt: at most 20 filters"),
         (["filter", "--filter", "H2O,10", "--energy", "8"], 1, None),
         (["mirror", "--code", "Unobtainium", "--energy", "8"], 1, None),
     ]

@@ -152,6 +152,8 @@ CASES = [  # (body, the same request as zyt calc options)
     ({"code": "Si", "hkl": [[1, 1, 1], [20, 0, 0], "2 0 0"], "energy": 8.048, "asym": 2},
      ["--code", "Si", "--hkl", "1,1,1", "--hkl", "20,0,0", "--hkl", "2 0 0", "--energy", "8.048",
       "--asym", "2"]),
+    # At an absorption edge: the host's warning.
+    ({"code": "Se", "energy": 12.66}, ["--code", "Se", "--energy", "12.66"]),
 ]
 EXPECTED = []
 for body, args in CASES:
@@ -165,6 +167,8 @@ for body, args in CASES:
         fail(f"calc {args}: exit status {rc} with ierr {want['ierr']}")
 if not any(DATA_DIR in json.dumps(json.loads(cli("calc", "--json", *a)[1])) for _, a in CASES):
     fail("no calc case names a database path, so none shows that it is hidden")
+if EXPECTED[-1]["warnings"] != ["within 0.3 % of the Se K edge at 12.658 keV: near-edge structure is not modelled"]:
+    fail(f"Se at 12.66 keV: warnings {EXPECTED[-1]['warnings']}")
 if not any(w["ierr"] < 0 for w in EXPECTED) or not any(w["ierr"] > 0 for w in EXPECTED):
     fail("the calc cases lack an incomplete or a failed request")
 

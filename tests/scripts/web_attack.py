@@ -13,6 +13,11 @@ Usage: web_attack.py CHECK PORT SUPERVISOR_PID [ARG]
              /dev/zero gives 503, the restored file works again
   listing    the listing messages of a server that cannot write files
   host       ARG is a name given with --allow-host
+  abandon    scans past the bound, scans of clients gone, scans waiting too
+             long or too many from one address
+  unread     clients that never read large answers: memory bounded
+  spread     connections spread over the workers, none to a computing one
+  burst      ARG connections to one worker send a calc at the same moment
   smuggle    request-smuggling shapes, other transfer codings, query strings
              of thousands of parameters, bodies with a NUL or a key twice:
              each answered at once with the server's own JSON error
@@ -236,6 +241,32 @@ def check_http():
     after = request("POST", "/api/calc", CALC)
     if after[2] != base[2]:
         fail("a calc after the refused reloads differs")
+    # Limits and numbers worded as they are: bytes of UTF-8, a number out
+    # of range, a number too small to be anything but 0 for the library.
+    for body, path, want in [
+            ({"code": "\u20ac" * 7}, "/api/calc",
+             "code: '\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac' is longer than 20 bytes "
+             "(in UTF-8, a character outside ASCII takes 2 to 4)"),
+            ({"code": "S" * 21}, "/api/calc", "code: '" + "S" * 21 + "' is longer than 20 characters"),
+            ({"code": "Si", "rho": 1e-300}, "/api/calc", "rho: too small for a 32-bit number, it would be read as 0"),
+            ({"code": "Si", "lattice": [1e-300]}, "/api/calc",
+             "lattice: too small for a 32-bit number, it would be read as 0"),
+            (None, "/api/list?file=coord&xkey=99999999999", "xkey: out of range"),
+            (None, "/api/list?file=coord&xkey=9x", "xkey: not an integer")]:
+        status, _, got = request("POST" if body else "GET", path, body)
+        if status != 400 or error_of(got) != want:
+            fail(f"{path} {body}: {status} {error_of(got)!r}")
+    # The page files carry their entity tag; a browser holding the file is
+    # answered 304 without a body.
+    for path in ("/", "/app.js"):
+        status, headers, got = request("GET", path)
+        tag = headers.get("ETag", "")
+        again = request("GET", path, headers={"If-None-Match": tag})
+        other = request("GET", path, headers={"If-None-Match": '"0000"'})
+        if status != 200 or not (tag.startswith('"') and tag.endswith('"') and len(tag) > 10) \
+                or again[0] != 304 or again[2] or again[1].get("ETag") != tag or other[0] != 200 \
+                or other[2] != got:
+            fail(f"ETag of {path}: {status} {tag!r}, again {again[0]} {len(again[2])} bytes, other {other[0]}")
     # Listing messages come with the answer.
     for query, msg in [("file=coord&ckey=2", "Invalid Ckey= 2"), ("file=coord&xkey=-5", "Invalid Xkey=-5"),
                        ("file=coord&fkey=100", "Invalid Fkey=**")]:
@@ -386,25 +417,37 @@ def check_flood():
         fail("the server after the floods")
 
 
+# Past what one scan may compute (2,000 points x 100 reflections): refused.
 HEAVY = {"code": "Si", "hkl": [[h, k, 0] for h in range(1, 11) for k in range(10)],
          "from": 5, "to": 30, "points": 2000}
+# The most one scan may compute: 2,000 points x 20 reflections.
+SCAN_MAX = {"code": "Si", "hkl": [[h, k, 0] for h in range(1, 3) for k in range(10)],
+            "from": 5, "to": 30, "points": 2000}
 
 
 def check_busy():
-    # Run with --workers 4: three worst-case scans (2,000 points, 100
-    # reflections) hold three workers, the fourth answers the probes.
+    # Run with --workers 4: three clients send the largest scans one after
+    # another on their connections for two seconds, holding three workers;
+    # the fourth answers the probes.
     start = time.monotonic()
-    request("POST", "/api/scan", HEAVY, timeout=120)
+    request("POST", "/api/scan", SCAN_MAX, timeout=120)
     scan_alone = time.monotonic() - start
     done = []
+    until = time.monotonic() + 2.5
 
-    def scan():
-        status, _, body = request("POST", "/api/scan", HEAVY, timeout=120)
-        done.append(status == 200 and json.loads(body)["ierr"] == 0)
+    def scans():
+        c = http.client.HTTPConnection(HOST, PORT, timeout=120)
+        ok = True
+        while time.monotonic() < until:
+            c.request("POST", "/api/scan", json.dumps(SCAN_MAX), {"Content-Type": "application/json"})
+            r = c.getresponse()
+            ok = ok and r.status == 200 and json.loads(r.read())["ierr"] == 0
+        c.close()
+        done.append(ok)
 
     # One after another, so that each finds the workers before it computing
     # (a computing worker accepts no connection) and none holds two.
-    threads = [threading.Thread(target=scan) for _ in range(3)]
+    threads = [threading.Thread(target=scans) for _ in range(3)]
     for t in threads:
         t.start()
         time.sleep(0.15)
@@ -421,27 +464,30 @@ def check_busy():
     if done != [True] * 3:
         fail(f"the long scans: {done}")
     # A calc that waited for a scan would take as long as the scan; on a
-    # loaded machine a single calc may still be slow now and then.
+    # loaded machine a single calc may still be slow now and then, and one
+    # may find a scanning worker between two of its scans.
     times.sort()
     median = times[len(times) // 2] if times else 0
-    if median > 0.2 or (times and times[-1] > 0.8 * scan_alone):
+    if median > min(0.2, scan_alone / 2) or (times and times[-1] > 3 * scan_alone + 0.5):
         fail(f"calcs beside three long scans: median {median:.3f} s, slowest {times[-1]:.2f} s, "
              f"a scan alone {scan_alone:.2f} s")
-    print(f"three long scans: {len(times)} calcs answered beside them, median {median * 1000:.1f} ms")
+    print(f"three clients scanning: {len(times)} calcs answered beside them, median {median * 1000:.1f} ms, "
+          f"a scan {scan_alone * 1000:.0f} ms")
 
 
 def check_queued():
     # Run with --workers 1 --request-timeout 0.5 --idle-timeout 0.5. A keep-alive client's
-    # second request arrives while the worker computes a long scan (about a
-    # second here); the scan's time is not the client's.
+    # second request arrives while the worker computes the largest scan; the
+    # scan's time is not the client's.
     c = http.client.HTTPConnection(HOST, PORT, timeout=120)
     body = json.dumps(CALC)
     c.request("POST", "/api/calc", body, {"Content-Type": "application/json"})
     first = c.getresponse().read()
     done = []
-    t = threading.Thread(target=lambda: done.append(request("POST", "/api/scan", HEAVY, timeout=120)[0]))
+    start = time.monotonic()
+    t = threading.Thread(target=lambda: done.append(request("POST", "/api/scan", SCAN_MAX, timeout=120)[0]))
     t.start()
-    time.sleep(0.1)
+    time.sleep(0.03)
     try:
         c.request("POST", "/api/calc", body, {"Content-Type": "application/json"})
         r = c.getresponse()
@@ -450,20 +496,24 @@ def check_queued():
         second = (repr(e), b"")
     c.close()
     t.join(timeout=120)
-    if second != (200, first):
-        fail(f"a request queued behind a long scan: {second[0]} {second[1][:80]}")
+    scan = time.monotonic() - start
+    # Answered, not cut: computed, or, behind a scan longer than the request
+    # timeout (as under the sanitizers), refused for the time it waited.
+    waited = (503, b'{"error":"the request waited longer than 0.5 s for its worker; try again"}')
+    if second != (200, first) and not (scan > 0.5 and second == waited):
+        fail(f"a request queued behind a {scan:.2f} s scan: {second[0]} {second[1][:80]}")
     if done != [200]:
         fail(f"the long scan: {done}")
 
 
 def check_deadline():
-    # Run with --deadline 0.2 --workers 2. A scan of 2,000 points and 100
-    # reflections computes far longer than that.
+    # Run with --deadline ARG --workers 2. The largest scan computes longer
+    # than that.
     workers = set(processes()[1:])
     start = time.monotonic()
-    status, headers, body = request("POST", "/api/scan", HEAVY, timeout=30)
+    status, headers, body = request("POST", "/api/scan", SCAN_MAX, timeout=30)
     took = time.monotonic() - start
-    if status != 503 or "longer than 0.2 s" not in error_of(body) or took > 2.5:
+    if status != 503 or f"longer than {ARG} s" not in error_of(body) or took > 2.5:
         fail(f"a scan past the deadline: {status} after {took:.1f} s {body[:100]}")
     # The worker is replaced; the next requests are answered as before.
     for _ in range(10):
@@ -487,8 +537,7 @@ def check_changed():
     # atom.zyt replaced while a scan computes: the scan's later points would
     # come from the new file, so the answer is 503, never a mixed 200. Put
     # back, the file is the one the server started with: answers again.
-    scan = {"code": "Si", "hkl": [[h, k, 0] for h in range(1, 6) for k in range(10)],
-            "from": 5, "to": 30, "points": 2000}
+    scan = SCAN_MAX
     alone = time.monotonic()
     whole = request("POST", "/api/scan", scan, timeout=60)
     alone = time.monotonic() - alone
@@ -607,8 +656,221 @@ def check_smuggle():
         fail("the server after the smuggling shapes")
 
 
+def check_burst():
+    # ARG connections to one worker (run with --workers 1), each sending a
+    # calc at the same moment: every one is answered at once. libmicrohttpd
+    # 0.9.75 in epoll mode stalls after multiples of 128 events.
+    n = int(ARG)
+    socks = [socket.create_connection((HOST, PORT), timeout=10) for _ in range(n)]
+    body = json.dumps(CALC).encode()
+    req = (f"POST /api/calc HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nContent-Type: application/json\r\n"
+           f"Content-Length: {len(body)}\r\nConnection: close\r\n\r\n").encode() + body
+    start = time.monotonic()
+    for s in socks:
+        s.sendall(req)
+    answered, other = 0, {}
+    for s in socks:
+        out = b""
+        try:
+            while True:
+                b = s.recv(65536)
+                if not b:
+                    break
+                out += b
+        except OSError:
+            pass
+        s.close()
+        answered += status_of(out) == 200
+        if status_of(out) != 200:
+            other[out[:40]] = other.get(out[:40], 0) + 1
+    took = time.monotonic() - start
+    if answered != n or took > 3:
+        fail(f"{n} connections at once: {answered} answered in {took:.2f} s; besides {other}")
+    print(f"{n} connections at once: {answered} answered in {took:.2f} s")
+
+
+def scan_bytes(close=True):
+    body = json.dumps(SCAN_MAX).encode()
+    return (f"POST /api/scan HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nContent-Type: application/json\r\n"
+            f"Content-Length: {len(body)}\r\n" + ("Connection: close\r\n" if close else "") + "\r\n").encode() + body
+
+
+def read_all(s):
+    out = b""
+    try:
+        while True:
+            b = s.recv(1 << 20)
+            if not b:
+                return out
+            out += b
+    except OSError:
+        return out
+
+
+def check_abandon():
+    # Run with --workers 1 --request-timeout ARG, about three times the
+    # largest scan.
+    status, _, got = request("POST", "/api/scan", HEAVY)
+    if status != 400 or error_of(got) != ("points x reflections: 2000 x 100 = 200000 is more than the 40000 "
+                                          "one scan may compute; split it"):
+        fail(f"a scan of 200,000 points x reflections: {status} {got[:120]}")
+    start = time.monotonic()
+    if request("POST", "/api/scan", SCAN_MAX, timeout=60)[0] != 200:
+        fail("the largest scan allowed")
+    alone = time.monotonic() - start
+    # 30 scans on connections closed at once, queued behind one that
+    # computes: none of them is computed, so a calc after them is quick.
+    busy = socket.create_connection((HOST, PORT), timeout=60)
+    busy.sendall(scan_bytes())
+    time.sleep(0.02)
+    for _ in range(30):
+        s = socket.create_connection((HOST, PORT), timeout=10)
+        s.sendall(scan_bytes())
+        s.close()
+    start = time.monotonic()
+    ok, took = probe_ok(30)
+    first = read_all(busy)
+    busy.close()
+    if not ok or took > 3 * alone + 1 or status_of(first) != 200:
+        fail(f"a calc after 30 abandoned scans: {ok} after {took:.2f} s (a scan alone {alone:.2f} s); "
+             f"the scan before them {first[:40]}")
+    print(f"a calc after 30 abandoned scans: {took:.2f} s, a scan alone {alone:.2f} s")
+    # 20 scans from one address on connections the worker holds, waiting
+    # behind another: the first 16 wait their turn, or are refused once they
+    # have waited longer than the request timeout; the others are refused
+    # when their turn comes.
+    waiting = [socket.create_connection((HOST, PORT), timeout=60) for _ in range(20)]
+    calc = json.dumps(CALC).encode()
+    for s in waiting:
+        s.sendall((f"POST /api/calc HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nContent-Type: application/json\r\n"
+                   f"Content-Length: {len(calc)}\r\n\r\n").encode() + calc)
+        r = http.client.HTTPResponse(s)
+        r.begin()
+        r.read()
+    busy = socket.create_connection((HOST, PORT), timeout=60)
+    busy.sendall(scan_bytes())
+    time.sleep(0.02)
+    for s in waiting:
+        s.sendall(scan_bytes())
+    start = time.monotonic()
+    answers = [read_all(s) for s in [busy] + waiting]
+    took = time.monotonic() - start
+    for s in [busy] + waiting:
+        s.close()
+    seen = {}
+    for a in answers:
+        head, _, rest = a.partition(b"\r\n\r\n")
+        key = (status_of(a), error_of(rest) if status_of(a) != 200 else "")
+        seen[key] = seen.get(key, 0) + 1
+    known = {(200, ""), (503, f"the request waited longer than {ARG} s for its worker; try again"),
+             (429, "more than 16 scans from this address wait for this worker; try again")}
+    computed = seen.get((200, ""), 0)
+    if set(seen) - known or sum(seen.values()) != 21 or computed > 17 or not (set(seen) - {(200, "")}) \
+            or took > (computed + 1) * alone + 2:
+        fail(f"20 scans waiting behind one: {seen} in {took:.2f} s")
+    print(f"20 scans waiting behind one: {seen} in {took:.2f} s")
+
+
+def check_unread():
+    # Run with --workers 1. 40 clients ask for the largest scan and never
+    # read: the answers they hold stay within the worker's bound (64 MB),
+    # the scans past it are refused, and the memory is given back once the
+    # clients are gone.
+    base = total_rss_mb()
+    socks = [socket.create_connection((HOST, PORT), timeout=30) for _ in range(40)]
+    for s in socks:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        s.sendall(scan_bytes())
+    peak = base
+    end = time.monotonic() + 8
+    while time.monotonic() < end:
+        peak = max(peak, total_rss_mb())
+        time.sleep(0.05)
+    ok, _ = probe_ok(5)
+    for s in socks:
+        s.close()
+    time.sleep(1)
+    after = total_rss_mb()
+    sanitized = os.environ.get("ZYT_SANITIZED") == "1"
+    # AddressSanitizer keeps up to 256 MB of freed memory in quarantine.
+    if peak - base > (450 if sanitized else 120):
+        fail(f"40 clients that do not read: the server grew from {base:.0f} to {peak:.0f} MB")
+    if not ok:
+        fail("a calc beside 40 clients that do not read")
+    if not sanitized and after - base > 30:
+        fail(f"after the clients that did not read: {after:.0f} MB, from {base:.0f} MB")
+    print(f"40 clients that do not read: {base:.0f} MB, at most {peak:.0f} MB, {after:.0f} MB after")
+
+
+def sockets_of(pid):
+    n = 0
+    try:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                n += os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:")
+            except OSError:
+                pass
+    except OSError:
+        pass
+    return n
+
+
+def check_spread():
+    # Run with --workers 4. 64 keep-alive connections opened one after
+    # another, each asking one calc, are spread over the workers; a calc on
+    # a new connection beside a worker busy with scans does not wait for it.
+    workers = processes()[1:]
+    before = {p: sockets_of(p) for p in workers}
+    conns = []
+    for _ in range(64):
+        c = http.client.HTTPConnection(HOST, PORT, timeout=10)
+        c.request("POST", "/api/calc", json.dumps(CALC), {"Content-Type": "application/json"})
+        c.getresponse().read()
+        conns.append(c)
+    held = sorted(sockets_of(p) - before[p] for p in workers)
+    for c in conns:
+        c.close()
+    if sum(held) != 64 or held[-1] - held[0] > 4:
+        fail(f"64 connections one after another over 4 workers: {held}")
+    print(f"64 connections one after another over 4 workers: {held}")
+    start = time.monotonic()
+    request("POST", "/api/scan", SCAN_MAX, timeout=60)
+    alone = time.monotonic() - start
+    until = time.monotonic() + 2
+    scanning = []
+
+    def scans():
+        c = http.client.HTTPConnection(HOST, PORT, timeout=60)
+        while time.monotonic() < until:
+            c.request("POST", "/api/scan", json.dumps(SCAN_MAX), {"Content-Type": "application/json"})
+            r = c.getresponse()
+            r.read()
+            scanning.append(r.status)
+        c.close()
+
+    t = threading.Thread(target=scans)
+    t.start()
+    time.sleep(0.2)
+    times = []
+    while time.monotonic() < until - 0.1:
+        ok, took = probe_ok(10)
+        times.append(took)
+        if not ok:
+            fail("a calc beside a scanning worker: no answer")
+            break
+    t.join()
+    times.sort()
+    # One that went to the scanning worker would wait for most of a scan.
+    if not times or times[len(times) // 2] > 0.01 or times[-1] > 0.75 * alone or set(scanning) != {200}:
+        fail(f"calcs beside a scanning worker: median {times[len(times) // 2] if times else None} s, "
+             f"slowest {times[-1] if times else None} s, a scan {alone:.2f} s, scans {set(scanning)}")
+    print(f"{len(times)} calcs beside a scanning worker, the slowest {times[-1] * 1000:.1f} ms, "
+          f"a scan {alone * 1000:.0f} ms")
+
+
 {"http": check_http, "slow": check_slow, "flood": check_flood, "busy": check_busy, "queued": check_queued, "deadline": check_deadline,
- "changed": check_changed, "listing": check_listing, "host": check_host, "smuggle": check_smuggle}[CHECK]()
+ "changed": check_changed, "listing": check_listing, "host": check_host, "smuggle": check_smuggle, "burst": check_burst,
+ "abandon": check_abandon, "unread": check_unread, "spread": check_spread}[CHECK]()
 if failures:
     print(f"web_attack {CHECK}: {len(failures)} failures")
     sys.exit(1)

@@ -30,11 +30,17 @@ attack slow slow "" -- --workers 4 --request-timeout 3 --idle-timeout 3
 attack flood flood "" -- --workers 4
 attack busy busy "" -- --workers 4 --deadline 120
 attack queued queued "" -- --workers 1 --request-timeout 0.5 --idle-timeout 0.5 --deadline 120
-attack deadline deadline "" -- --workers 2 --deadline 0.2
+# The largest scan takes about 0.1-0.3 s, ten times that under the sanitizers.
+DEADLINE=0.05 WAIT=0.5
+[ "$ZYT_SANITIZED" = 1 ] && DEADLINE=0.5 WAIT=5
+attack deadline deadline "$DEADLINE" -- --workers 2 --deadline "$DEADLINE"
 grep -q "worker [0-9]* ended with status 3; starting another" deadline.err ||
   fail "the supervisor did not report the replaced worker: $(cat deadline.err)"
 attack host host zyt.example -- --workers 1 --allow-host zyt.example
 attack smuggle smuggle "" -- --workers 2
+attack abandon abandon "$WAIT" -- --workers 1 --request-timeout "$WAIT"
+attack unread unread "" -- --workers 1
+attack spread spread "" -- --workers 4
 
 # children PID: the live workers of a supervisor.
 children() { cat /proc/$1/task/$1/children 2>/dev/null; }

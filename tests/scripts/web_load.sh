@@ -20,6 +20,18 @@ start_server load --port 0 --workers 4 || { fail "the server did not start: $(ca
 PORT=${URL##*:}; PORT=${PORT%/}
 timeout 600 "$LOAD" "$PORT" 64 "$REQUESTS" "$MEDIAN_MS" || fail "the load step"
 
+# Exactly 256, 384 and 512 connections on one worker sending at once: all
+# answered at once (libmicrohttpd 0.9.75 in epoll mode stalls there).
+kill -TERM "$PID"; wait "$PID"; PID=
+start_server burst --port 0 --workers 1 || { fail "the one-worker server did not start: $(cat burst.err)"; exit 1; }
+BPORT=${URL##*:}; BPORT=${BPORT%/}
+for n in 256 384 512; do
+  timeout 60 "$PY" "$SRC/tests/scripts/web_attack.py" burst "$BPORT" "$PID" "$n" || fail "$n connections at once"
+done
+kill -TERM "$PID"; wait "$PID"; PID=
+start_server load --port 0 --workers 4 || { fail "the server did not start again: $(cat load.err)"; exit 1; }
+PORT=${URL##*:}; PORT=${PORT%/}
+
 # SIGTERM under load: the supervisor and its workers are gone within 2 s.
 "$LOAD" "$PORT" 64 100000 >/dev/null 2>&1 &
 CLIENT=$!
