@@ -331,6 +331,42 @@ struct Cut {
   double angle_sign = 1;    // d psi0 / d theta
 };
 
+// The common curve, a thick crystal in the Bragg case against angle, as one
+// straight-line loop over the points that the compiler keeps in vector
+// registers (and, on x86-64, in AVX2 where the processor has it): the
+// first-order ThickBragg above with the offset's sine and 1 - cosine from
+// their series (offsets below 1e-2 rad).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("arch=haswell", "default")))
+#endif
+void ThickBraggAngles(int n, const double* off_urad, double* r, double weight, const Cut& g, double sin_psi0,
+                      double cos_psi0, const ChiSet& chi) {
+  const double c0r = chi.chi0.real(), c0i = chi.chi0.imag();
+  const Complex p = chi.chih * chi.chihbar;
+  const double pr = p.real(), pim = p.imag(), chih2 = std::norm(chi.chih) * weight;
+  const double x0 = g.x0, hz = g.hz, sb = g.sb, cb = g.cb, sign = g.angle_sign;
+  for (int i = 0; i < n; ++i) {
+    const double d = off_urad[i] * 1e-6, d2 = d * d;
+    const double sn = d * (1 - d2 / 6 * (1 - d2 / 20 * (1 - d2 / 42 * (1 - d2 / 72))));
+    const double omc = d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30 * (1 - d2 / 56 * (1 - d2 / 90))));
+    const double g0 = sin_psi0 * (1 - omc) + sign * cos_psi0 * sn;
+    const double ah = -(g0 + x0 * hz);
+    const double alpha = -2 * x0 * (cb * sn - sb * omc);
+    const double br = c0r * (g0 + ah) - g0 * alpha, bi = c0i * (g0 + ah);
+    const double k = 4 * g0 * ah;
+    const double dr = br * br - bi * bi - k * pr, di = 2 * br * bi - k * pim;
+    const double m = std::sqrt(dr * dr + di * di);
+    const double t = std::sqrt(0.5 * (m + std::fabs(dr)));
+    // t is 0 only where dr and di are, and the tiny term keeps the quotient
+    // 0 there without a branch.
+    const double cc = std::fabs(di) / (2 * t + 1e-300);
+    const double sg = di != 0 ? di : br;
+    const double sr = std::copysign(dr >= 0 ? t : cc, sg), si = dr >= 0 ? cc : t;
+    const double xr = br + sr, xi = bi + si;
+    r[i] += k * chih2 / (xr * xr + xi * xi);
+  }
+}
+
 }  // namespace
 
 PolarisedChi ChiFromLibrary(const ReflexChi& r, double theta_rad) {
@@ -537,6 +573,16 @@ Curve ComputeCurve(const PolarisedChi& chi, const CrystalCut& cut, const ScanSpe
     c.reflectivity.assign(n, 0);
     c.transmission.assign(n, 0);
     const double step = (b - a) / (n - 1);
+    if (!out.exact && !plate && !energy && std::fabs(a) < 1e4 && std::fabs(b) < 1e4 &&
+        beams_at(a).gamma0 > 0 && beams_at(b).gamma0 > 0) {
+      for (int i = 0; i < n; ++i)
+        c.offset[i] = i == n - 1 ? b : a + step * i;
+      if (need_sigma)
+        ThickBraggAngles(n, c.offset.data(), c.reflectivity.data(), weight, g, sin_psi0, cos_psi0, chi.sigma);
+      if (need_pi)
+        ThickBraggAngles(n, c.offset.data(), c.reflectivity.data(), weight, g, sin_psi0, cos_psi0, chi.pi);
+      return true;
+    }
     for (int i = 0; i < n; ++i) {
       const double off = i == n - 1 ? b : a + step * i;
       const Beams w = beams_at(off);
@@ -573,6 +619,8 @@ Curve ComputeCurve(const PolarisedChi& chi, const CrystalCut& cut, const ScanSpe
       }
     }
   }
+  if (energy && !(energy_ev + lo > 0))
+    return refuse("the scan reaches photon energies at or below zero");
   const bool failed = !sample(lo, hi, scan.points, out);
   if (failed)
     return refuse("the scan reaches incidence angles at or below the surface");

@@ -290,6 +290,8 @@ TEST(RockingCurve, BadRequestsAreRefused) {
       {CutOf(kWave, 0, kD111), SpecOf(ScanAxis::angle, -3e5, 0.0), &chi,
        "the scan reaches incidence angles at or below the surface"},
       {CutOf(kWave, 0, kD111), ScanSpec{}, &none, "the reflection has no structure factor: it reflects nothing"},
+      {CutOf(kWave, 8.048, kD111), SpecOf(ScanAxis::energy, -9000.0, 10.0), &chi,
+       "the scan reaches photon energies at or below zero"},
   };
   for (const Case& k : cases)
     EXPECT_EQ(ComputeCurve(*k.chi, k.cut, k.scan).error, k.error);
