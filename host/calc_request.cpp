@@ -104,7 +104,7 @@ CalcResult ComputeRequest(const ZytCall& request, const HostInputs& host, const 
     return res;
   if (auto w = BandWarning(res.energy))
     res.warnings.push_back(*w);
-  if (auto w = NearEdgeWarning(c, res.energy, DatabaseDir()))
+  if (auto w = NearEdgeWarning(c, res.energy))
     res.warnings.push_back(*w);
   if (c.hkl.empty())
     return res;

@@ -16,12 +16,11 @@ struct ImportError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Limits of the entry layout and of the structure index (the first two are
-// the request's own limits, as the C API states them).
+// Limits of the entry layout and of the structure index, as the C API states them.
 constexpr int kMaxComponents = ZYT_MAX_COMP;
 constexpr int kMaxCodeLen = ZYT_CODE_LEN;
-constexpr int kMaxPositions = 20;
-constexpr int kMaxEntries = 200;
+constexpr int kMaxPositions = ZYT_MAX_POSITIONS;
+constexpr int kMaxEntries = ZYT_MAX_STRUCTURES;
 
 using Fract = std::array<double, 3>;
 

@@ -1,5 +1,7 @@
 #include "edges.h"
 
+#include "data_dir.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -80,8 +82,16 @@ std::vector<Edge> ElementEdges(const std::string& dir, const std::string& symbol
   return it == entry.table.end() ? std::vector<Edge>{} : it->second;
 }
 
+namespace {
+
+bool NearTheLibrarysEdge(const ZytCall& c, double kev) {
+  return kev > 0 && c.ierr == 0 && c.edge_e > 0 && Distance(kev, c.edge_e) <= kNearEdge;
+}
+
+}  // namespace
+
 std::optional<Edge> NearEdge(const ZytCall& c, double kev, const std::string& dir) {
-  if (!(kev > 0) || c.ierr != 0 || !(c.edge_e > 0) || Distance(kev, c.edge_e) > kNearEdge)
+  if (!NearTheLibrarysEdge(c, kev))
     return std::nullopt;
   // The library's nearest edge decides; the table, read only then, names it.
   Edge near{Trimmed(GetText(c.edge_elem)), "", c.edge_e};
@@ -103,6 +113,13 @@ std::optional<std::string> NearEdgeWarning(const ZytCall& c, double kev, const s
   std::snprintf(buf, sizeof buf, "within %g %% of the %s%s%s edge at %g keV: near-edge structure is not modelled",
                 100 * kNearEdge, e->element.c_str(), e->name.empty() ? "" : " ", e->name.c_str(), e->kev);
   return buf;
+}
+
+std::optional<std::string> NearEdgeWarning(const ZytCall& c, double kev) {
+  // Finding the directory takes system calls: only near an edge.
+  if (!NearTheLibrarysEdge(c, kev))
+    return std::nullopt;
+  return NearEdgeWarning(c, kev, DatabaseDir());
 }
 
 }  // namespace zytcli

@@ -36,5 +36,7 @@ std::optional<Edge> NearEdge(const ZytCall& c, double kev, const std::string& di
 // "within 0.3 % of the Se K edge at 12.658 keV: near-edge structure is not
 // modelled", or nothing.
 std::optional<std::string> NearEdgeWarning(const ZytCall& c, double kev, const std::string& dir);
+// The same with the edge table of the database directory in use.
+std::optional<std::string> NearEdgeWarning(const ZytCall& c, double kev);
 
 }  // namespace zytcli

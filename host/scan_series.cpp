@@ -101,6 +101,11 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
   // Past the first point the zero order and the reflections in one call,
   // the common case; when a reflection fails there, the zero order alone
   // again, which always gives back the material for the next point.
+  // The same near-edge line at every point near an edge: the hosts show it once.
+  auto near_edge = [&] {
+    if (auto w = NearEdgeWarning(c, by_energy ? x : EnergyFromWave(c.wave)))
+      p.warnings.push_back({std::move(*w)});
+  };
   if (i > 0 && !c.hkl.empty()) {
     Invoke(c);
     if (c.ierr == 0) {
@@ -108,6 +113,7 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
       if (auto msg = MessageBlock(c); !msg.empty())
         p.warnings.push_back(std::move(msg));
       p.where = Where(x, by_energy);
+      near_edge();
       return p;
     }
     c = from;
@@ -136,9 +142,7 @@ ScanPoint ComputeScanPoint(const ZytCall& from, int i, double x, bool by_energy)
   for (auto* m : {&msg, &rmsg})
     if (!m->empty())
       p.warnings.push_back(std::move(*m));
-  // The same line at every point near an edge: the hosts show it once.
-  if (auto w = NearEdgeWarning(c, by_energy ? x : EnergyFromWave(c.wave), DatabaseDir()))
-    p.warnings.push_back({std::move(*w)});
+  near_edge();
   return p;
 }
 

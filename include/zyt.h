@@ -43,6 +43,11 @@
 #define ZYT_MSG_LEN 80   /* characters of one message line */
 #define ZYT_NAME_LEN 32  /* the widest NamesLen that ZYT_LIST takes */
 
+/* Limits of coord.zyt that the libraries read: atom positions of one
+ * component, and entries of the structure index. */
+#define ZYT_MAX_POSITIONS 20
+#define ZYT_MAX_STRUCTURES 200
+
 /* Request modes of Mode that hosts use. */
 #define ZYT_MODE_RELOAD -1   /* reread coord.zyt, then as ZYT_MODE_NEW */
 #define ZYT_MODE_NEW 0       /* a new material */

@@ -2,6 +2,7 @@
 // driver and copies everything back, whatever happened in between. Nothing
 // thrown inside the library crosses this function.
 #include <cstring>
+#include <tuple>
 
 #include "calc/finite.h"
 #include "calc/zyt1.h"
@@ -23,6 +24,8 @@ constexpr int kLineLen = ZYT_LINE_LEN, kElemLen = ZYT_ELEM_LEN;
 static_assert(sizeof(zyt::CalcState::Line) == ZYT_LINE_LEN && sizeof(zyt::CalcState::EdgeElem) == ZYT_ELEM_LEN);
 static_assert(zyt::kCodeLen == ZYT_CODE_LEN && kMaxComp == ZYT_MAX_COMP);
 static_assert(kMsgLines == ZYT_MSG_LINES && kMsgWidth == ZYT_MSG_LEN);
+// The limits of coord.zyt that the header states for hosts.
+static_assert(zyt::kMaxPos == ZYT_MAX_POSITIONS && std::tuple_size_v<decltype(zyt::CoordIndex::Names)> == ZYT_MAX_STRUCTURES);
 
 void CopyIn(const char* Line, const int* nComp, const char* Elem, const int* nAtoms, const float* Occup,
             const float* Poisson, const float* EdgeE, const char* EdgeElem) {
