@@ -26,7 +26,7 @@ def relative(paths):
 
 native = Pybind11Extension(
     "zyt._zyt",
-    sources=relative([os.path.join(HERE, "src", "module.cpp")] + glob(os.path.join(HOST, "*.cpp"))),
+    sources=relative(glob(os.path.join(HERE, "src", "*.cpp")) + glob(os.path.join(HOST, "*.cpp"))),
     include_dirs=[HOST, os.path.join(ROOT, "include")],
     cxx_std=20,
     extra_compile_args=["-O2"],

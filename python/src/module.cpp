@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bindings.h"
 #include "calc_request.h"
 #include "data_dir.h"
 #include "db_cif.h"
@@ -422,6 +423,18 @@ py::dict EntryDict(const Entry& e) {
 
 }  // namespace
 
+// The readers and converters the other binding files share.
+namespace zytpy {
+MaterialInputs MaterialOf(py::object code, py::object hkl, double rho, py::object lattice, int symmetry,
+                          double poisson, py::object elem, py::object atoms, py::object occup) {
+  return Material(code, hkl, rho, lattice, symmetry, poisson, elem, atoms, occup);
+}
+WaveInputs WaveOf(py::object line, py::object wave, py::object energy) { return Wave(line, wave, energy); }
+py::object PythonOf(const nlohmann::json& j) { return ToPython(j); }
+py::list LinesOf(const std::vector<std::string>& lines) { return Lines(lines); }
+std::vector<std::string> NamesOf(const std::string& file) { return Names(file); }
+}  // namespace zytpy
+
 PYBIND11_MODULE(_zyt, m) {
   m.doc() = "The native part of the zyt module: the host library of zyt bound directly.";
   // What the import cannot take, or a database directory it cannot use: nothing was written.
@@ -453,6 +466,7 @@ PYBIND11_MODULE(_zyt, m) {
   m.def("scan", &Scan, py::arg("code"), py::arg("hkl"), py::arg("energies"), py::arg("waves"), py::arg("rho"),
         py::arg("lattice"), py::arg("symmetry"), py::arg("poisson"), py::arg("elem"), py::arg("atoms"),
         py::arg("occup"), py::arg("asym"), py::arg("numpy"));
+  zytpy::AddCurveBindings(m);
   m.def("list_names", &List, py::arg("file"), py::arg("xkey"), py::arg("fkey"), py::arg("ckey"));
 
   // The CIF import of zyt db: the entry a CIF gives, and appending it to a

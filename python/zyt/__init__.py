@@ -377,3 +377,8 @@ def init_db(dir: str, *, force: bool = False, empty: bool = False) -> List[str]:
     if source is None:
         raise ValueError("the shipped database files are not found (ZYT_DATA_DIR)")
     return _native.native().init_db(str(dir), bool(force), bool(empty), str(source))
+
+
+from ._curve import CurveResult, ReflectionList, curve, reflections  # noqa: E402
+
+__all__ += ["curve", "reflections", "CurveResult", "ReflectionList"]

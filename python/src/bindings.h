@@ -1,0 +1,26 @@
+// What the binding files of zyt._zyt share: the argument readers and the
+// result converters of module.cpp.
+#pragma once
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "request.h"
+
+namespace zytpy {
+
+zytcli::MaterialInputs MaterialOf(pybind11::object code, pybind11::object hkl, double rho, pybind11::object lattice,
+                                  int symmetry, double poisson, pybind11::object elem, pybind11::object atoms,
+                                  pybind11::object occup);
+zytcli::WaveInputs WaveOf(pybind11::object line, pybind11::object wave, pybind11::object energy);
+pybind11::object PythonOf(const nlohmann::json& j);
+pybind11::list LinesOf(const std::vector<std::string>& lines);
+std::vector<std::string> NamesOf(const std::string& file);
+
+// Registers curve and reflections.
+void AddCurveBindings(pybind11::module_& m);
+
+}  // namespace zytpy
