@@ -40,7 +40,7 @@ int RunReflections(const ReflectionsOptions& o) {
   ReflectionListSpec spec;
   spec.max_stol = o.stol;
   spec.min_d = o.dmin;
-  spec.order = o.sort == "angle" ? ReflexOrder::angle : o.sort == "strength" ? ReflexOrder::strength : ReflexOrder::d;
+  spec.order = ReflexOrderFromName(o.sort).value_or(ReflexOrder::d);
   spec.allowed_only = o.allowed;
   ReflectionList list = ListReflections(c, host, spec);
   auto print_json = [&] { PrintJson(ReflectionsJson(list)); };

@@ -32,6 +32,16 @@ std::string Number(double v) {
 
 }  // namespace
 
+std::optional<ReflexOrder> ReflexOrderFromName(const std::string& s) {
+  if (s == "d")
+    return ReflexOrder::d;
+  if (s == "angle")
+    return ReflexOrder::angle;
+  if (s == "strength")
+    return ReflexOrder::strength;
+  return std::nullopt;
+}
+
 ReflectionList ListReflections(const ZytCall& request, const HostInputs& host, const ReflectionListSpec& spec) {
   ReflectionList list;
   ZytCall zero = request;

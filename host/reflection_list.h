@@ -14,6 +14,8 @@
 namespace zytcli {
 
 enum class ReflexOrder { d, angle, strength };
+// "d", "angle" or "strength"; none for any other name.
+std::optional<ReflexOrder> ReflexOrderFromName(const std::string& s);
 
 struct ReflectionListSpec {
   std::optional<double> max_stol;  // sin(theta)/lambda, 1/Angstrom

@@ -87,18 +87,7 @@ ApiReflectionsRequest ReflectionsRequestFromJson(const nlohmann::json& in) {
     throw BadRequest("hkl: the list takes every reflection; limit it by max_sin_theta_over_lambda or min_d_spacing");
   r.spec.max_stol = TakeNumber(body, "max_sin_theta_over_lambda");
   r.spec.min_d = TakeNumber(body, "min_d_spacing");
-  if (auto o = Choice<ReflexOrder>(
-          body, "sort",
-          [](const std::string& s) -> std::optional<ReflexOrder> {
-            if (s == "d")
-              return ReflexOrder::d;
-            if (s == "angle")
-              return ReflexOrder::angle;
-            if (s == "strength")
-              return ReflexOrder::strength;
-            return std::nullopt;
-          },
-          "d, angle or strength"))
+  if (auto o = Choice<ReflexOrder>(body, "sort", ReflexOrderFromName, "d, angle or strength"))
     r.spec.order = *o;
   if (const json* a = Field(body, "allowed_only")) {
     if (!a->is_boolean())

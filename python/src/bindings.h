@@ -8,14 +8,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "request.h"
+#include "calc_request.h"
+#include "zyt_call.h"
 
 namespace zytpy {
 
-zytcli::MaterialInputs MaterialOf(pybind11::object code, pybind11::object hkl, double rho, pybind11::object lattice,
-                                  int symmetry, double poisson, pybind11::object elem, pybind11::object atoms,
-                                  pybind11::object occup);
-zytcli::WaveInputs WaveOf(pybind11::object line, pybind11::object wave, pybind11::object energy);
+// The material's request and the energy asked for (ValueError for bad arguments).
+zytcli::ZytCall CallOf(pybind11::object code, pybind11::object hkl, pybind11::object line, pybind11::object wave,
+                       pybind11::object energy, double rho, pybind11::object lattice, int symmetry, double poisson,
+                       pybind11::object elem, pybind11::object atoms, pybind11::object occup,
+                       zytcli::HostInputs& host);
 pybind11::object PythonOf(const nlohmann::json& j);
 pybind11::list LinesOf(const std::vector<std::string>& lines);
 std::vector<std::string> NamesOf(const std::string& file);

@@ -14,6 +14,7 @@
 #include "reflection_list.h"
 #include "reflection_output.h"
 #include "report.h"
+#include "request.h"
 #include "symmetry.h"
 #include "zyt_call.h"
 
@@ -42,22 +43,6 @@ std::optional<double> OptReal(py::object v, const char* what) {
   } catch (const py::error_already_set&) {
     Refuse(std::string(what) + ": " + py::repr(v).cast<std::string>() + " is not a number");
   }
-}
-
-// The material's request and the host's inputs, as calc() reads them.
-ZytCall CallOf(py::object code, py::object hkl, py::object line, py::object wave, py::object energy, double rho,
-               py::object lattice, int symmetry, double poisson, py::object elem, py::object atoms,
-               py::object occup, HostInputs& host) {
-  ZytCall c;
-  try {
-    ApplyMaterial(MaterialOf(code, hkl, rho, lattice, symmetry, poisson, elem, atoms, occup), c);
-    const WaveInputs w = WaveOf(line, wave, energy);
-    ApplyWave(w, c);
-    host.energy = w.energy;
-  } catch (const InputError& e) {
-    Refuse(e.what());
-  }
-  return c;
 }
 
 // What the package decides on: (document, 0) on success; (document, 1,
@@ -113,18 +98,7 @@ py::tuple Reflections(py::object code, py::object line, py::object wave, py::obj
   ReflectionListSpec spec;
   spec.max_stol = OptReal(stol, "stol");
   spec.min_d = OptReal(dmin, "dmin");
-  spec.order = Choice<ReflexOrder>(
-      sort, "sort",
-      [](const std::string& s) -> std::optional<ReflexOrder> {
-        if (s == "d")
-          return ReflexOrder::d;
-        if (s == "angle")
-          return ReflexOrder::angle;
-        if (s == "strength")
-          return ReflexOrder::strength;
-        return std::nullopt;
-      },
-      "d, angle or strength");
+  spec.order = Choice<ReflexOrder>(sort, "sort", ReflexOrderFromName, "d, angle or strength");
   spec.allowed_only = allowed;
   ReflectionList list;
   {

@@ -258,16 +258,28 @@ struct CalcOutcome {
 // The outcome, and what the package decides on at once: whether the
 // material computed, its code, the request's code, the message lines, the
 // hosts' warnings and the reflections not computed.
-py::tuple Calc(py::object code, py::object hkl, py::object line, py::object wave, py::object energy, double rho,
-                 py::object lattice, int symmetry, double poisson, py::object elem, py::object atoms, py::object occup,
-                 int mode, double asym, bool strict) {
+// The material's request and the energy asked for, as every request reads them.
+ZytCall RequestOf(py::object code, py::object hkl, py::object line, py::object wave, py::object energy, double rho,
+                  py::object lattice, int symmetry, double poisson, py::object elem, py::object atoms,
+                  py::object occup, HostInputs& host) {
   ZytCall c;
-  HostInputs host;
   try {
     ApplyMaterial(Material(code, hkl, rho, lattice, symmetry, poisson, elem, atoms, occup), c);
     const WaveInputs w = Wave(line, wave, energy);
     ApplyWave(w, c);
     host.energy = w.energy;
+  } catch (const InputError& e) {
+    Refuse(e.what());
+  }
+  return c;
+}
+
+py::tuple Calc(py::object code, py::object hkl, py::object line, py::object wave, py::object energy, double rho,
+                 py::object lattice, int symmetry, double poisson, py::object elem, py::object atoms, py::object occup,
+                 int mode, double asym, bool strict) {
+  HostInputs host;
+  ZytCall c = RequestOf(code, hkl, line, wave, energy, rho, lattice, symmetry, poisson, elem, atoms, occup, host);
+  try {
     host.asym = CheckAsymmetry(asym);
   } catch (const InputError& e) {
     Refuse(e.what());
@@ -425,11 +437,11 @@ py::dict EntryDict(const Entry& e) {
 
 // The readers and converters the other binding files share.
 namespace zytpy {
-MaterialInputs MaterialOf(py::object code, py::object hkl, double rho, py::object lattice, int symmetry,
-                          double poisson, py::object elem, py::object atoms, py::object occup) {
-  return Material(code, hkl, rho, lattice, symmetry, poisson, elem, atoms, occup);
+ZytCall CallOf(py::object code, py::object hkl, py::object line, py::object wave, py::object energy, double rho,
+               py::object lattice, int symmetry, double poisson, py::object elem, py::object atoms, py::object occup,
+               HostInputs& host) {
+  return RequestOf(code, hkl, line, wave, energy, rho, lattice, symmetry, poisson, elem, atoms, occup, host);
 }
-WaveInputs WaveOf(py::object line, py::object wave, py::object energy) { return Wave(line, wave, energy); }
 py::object PythonOf(const nlohmann::json& j) { return ToPython(j); }
 py::list LinesOf(const std::vector<std::string>& lines) { return Lines(lines); }
 std::vector<std::string> NamesOf(const std::string& file) { return Names(file); }

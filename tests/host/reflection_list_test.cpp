@@ -109,5 +109,13 @@ TEST(ReflectionList, OrdersAndLimits) {
             "sin(theta)/lambda");
 }
 
+TEST(ReflectionList, OrderNames) {
+  EXPECT_EQ(ReflexOrderFromName("d"), ReflexOrder::d);
+  EXPECT_EQ(ReflexOrderFromName("angle"), ReflexOrder::angle);
+  EXPECT_EQ(ReflexOrderFromName("strength"), ReflexOrder::strength);
+  for (const char* bad : {"", "D", "size", "angle "})
+    EXPECT_FALSE(ReflexOrderFromName(bad).has_value()) << bad;
+}
+
 }  // namespace
 }  // namespace zytcli
