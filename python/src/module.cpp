@@ -510,6 +510,17 @@ py::tuple Outcome(const Result& r, const std::string& table_error, JsonOf json_o
   return py::make_tuple(py::none(), ToPython(json_of(r)));
 }
 
+// A curve computed with the GIL released; a request the host refuses is a ValueError.
+template <class F>
+auto Computed(F compute) -> decltype(compute()) {
+  try {
+    py::gil_scoped_release free;
+    return compute();
+  } catch (const OpticsInputError& e) {
+    Refuse(e.what());
+  }
+}
+
 py::tuple Mirror(py::object code, double rho, double roughness, py::object layers, py::object period, py::object periods,
                  py::object line, py::object wave, py::object energy, py::object angle, py::object from, py::object to,
                  py::object angle_from, py::object angle_to, py::object points, py::object unit) {
@@ -555,13 +566,7 @@ py::tuple Mirror(py::object code, double rho, double roughness, py::object layer
     r.to = OptionalReal(angle_to, "angle_to");
   }
   r.points = Points(points);
-  MirrorResult res;
-  try {
-    py::gil_scoped_release free;
-    res = ComputeMirror(r, kMaxOpticsPoints);
-  } catch (const OpticsInputError& e) {
-    Refuse(e.what());
-  }
+  const MirrorResult res = Computed([&] { return ComputeMirror(r, kMaxOpticsPoints); });
   return Outcome(res, std::string(), MirrorJson);
 }
 
@@ -586,13 +591,7 @@ py::tuple Filter(py::object filters, py::object energy, py::object from, py::obj
   r.points = Points(points);
   if (r.energy && r.points)
     Refuse("points belongs to a curve, not with energy");
-  FilterResult res;
-  try {
-    py::gil_scoped_release free;
-    res = ComputeFilter(r, kMaxOpticsPoints);
-  } catch (const OpticsInputError& e) {
-    Refuse(e.what());
-  }
+  const FilterResult res = Computed([&] { return ComputeFilter(r, kMaxOpticsPoints); });
   return Outcome(res, res.table_error, FilterJson);
 }
 
