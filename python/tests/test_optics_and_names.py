@@ -162,3 +162,11 @@ def test_a_name_that_means_no_code_stays_an_unknown_material():
     with pytest.raises(zyt.ZytError) as e:
         zyt.calc("unobtainium")
     assert e.value.code == 5 and e.value.reason.startswith("unknown material 'unobtainium'")
+
+
+def test_a_curve_outside_the_atom_datas_band_warns_as_the_program_does():
+    want = program_json("mirror", "--code", "Pt", "--angle", "3", "--from", "2", "--to", "10", "--points", "9")
+    assert want["warnings"]
+    with pytest.warns(zyt.ZytWarning) as caught:
+        m = zyt.mirror("Pt", angle=3, from_=2, to=10, points=9)
+    assert [str(w.message) for w in caught] == want["warnings"] == m.warnings
