@@ -88,8 +88,11 @@
       const pts = c.doc.x.map((v, j) => `${px(v).toFixed(1)},${py(c.doc.reflectivity[j]).toFixed(1)}`).join(" ");
       plot.append(svg("polyline", { class: `curve curve-${c.pol}`, points: pts, fill: "none",
                                     stroke: COLORS[c.pol], "stroke-width": 1.6 }));
-      plot.append(svg("text", { x: W - R - 8, y: T + 16 + i * 16, "text-anchor": "end", fill: COLORS[c.pol] },
-        `R ${NAMES[c.pol]}`));
+      // The legend: a stroke of the curve's colour before its name.
+      const ly = T + 16 + i * 16;
+      plot.append(svg("line", { x1: W - R - 62, y1: ly - 4, x2: W - R - 40, y2: ly - 4,
+                                stroke: COLORS[c.pol], "stroke-width": 2.5 }));
+      plot.append(svg("text", { x: W - R - 34, y: ly }, `R ${NAMES[c.pol]}`));
     });
     figure.dataset.state = "drawn";
   }
