@@ -74,8 +74,8 @@ py::tuple Curve(py::object code, py::object hkl, py::object line, py::object wav
   in.scan.dispersion = Choice<Dispersion>(dispersion, "dispersion", DispersionFromName, "auto, first-order or exact");
   in.thickness_um = OptReal(thickness, "thickness");
   in.asym = asym;
-  in.scan.from = OptReal(from, "range");
-  in.scan.to = OptReal(to, "range");
+  in.scan.from = OptReal(from, "from");
+  in.scan.to = OptReal(to, "to");
   in.scan.points = points;
   CurveResult res;
   {

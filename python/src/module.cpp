@@ -24,7 +24,9 @@
 #include "derived.h"
 #include "dynamical.h"
 #include "energy.h"
+#include "filter.h"
 #include "list_request.h"
+#include "mirror.h"
 #include "reasons.h"
 #include "report.h"
 #include "request.h"
@@ -433,6 +435,179 @@ py::dict EntryDict(const Entry& e) {
   return d;
 }
 
+// ------------------------------------------------------------ mirrors and filters
+
+// The largest curve computed, as the program's.
+constexpr int kMaxOpticsPoints = 1000000;
+
+std::optional<double> OptionalReal(py::handle h, const char* what) {
+  if (h.is_none())
+    return std::nullopt;
+  return Real(h, what);
+}
+
+// One layer or filter: a dict of the JSON fields, or a sequence in the
+// order of the program's option (CODE, THICKNESS, ...).
+py::dict LayerFields(py::handle item, const std::string& where, const std::vector<const char*>& fields) {
+  py::dict d;
+  if (py::isinstance<py::dict>(item)) {
+    for (auto kv : py::reinterpret_borrow<py::dict>(item)) {
+      const std::string key = IsText(kv.first) ? kv.first.cast<std::string>() : Repr(kv.first);
+      bool known = false;
+      for (const char* f : fields)
+        known = known || key == f;
+      if (!known)
+        Refuse(where + ": unknown field '" + key.substr(0, 100) + "'");
+      d[kv.first] = kv.second;
+    }
+  } else if (!IsText(item) && py::isinstance<py::sequence>(item)) {
+    const auto seq = py::reinterpret_borrow<py::sequence>(item);
+    if (seq.size() < 2 || seq.size() > fields.size())
+      Refuse(where + ": expected (" + fields[0] + ", " + fields[1] + (fields.size() > 3 ? ", roughness, rho)" : ", rho)") +
+             ", got " + Repr(item));
+    for (std::size_t i = 0; i < seq.size(); ++i)
+      d[py::str(fields[i])] = seq[i];
+  } else {
+    Refuse(where + ": expected a dict or a sequence, got " + Repr(item));
+  }
+  if (!d.contains(fields[0]) || d[fields[0]].is_none())
+    Refuse(where + ": code missing");
+  if (!d.contains(fields[1]) || d[fields[1]].is_none())
+    Refuse(where + ": " + fields[1] + " missing");
+  return d;
+}
+
+double FieldOr(const py::dict& d, const char* name, double otherwise) {
+  if (!d.contains(name) || d[name].is_none())
+    return otherwise;
+  return Real(d[name], name);
+}
+
+std::vector<MirrorLayer> MirrorLayers(py::handle given, const char* name) {
+  std::vector<MirrorLayer> out;
+  if (given.is_none())
+    return out;
+  if (IsText(given) || py::isinstance<py::dict>(given))
+    Refuse(std::string(name) + ": expected a list of layers");
+  for (py::handle item : py::iter(given)) {
+    const std::string where = std::string(name) + "[" + std::to_string(out.size()) + "]";
+    const py::dict d = LayerFields(item, where, {"code", "thickness", "roughness", "rho"});
+    MirrorLayer l;
+    l.material.code = Text(d["code"], "code");
+    l.material.rho = FieldOr(d, "rho", 0);
+    l.thickness = Real(d["thickness"], "thickness");
+    l.roughness = FieldOr(d, "roughness", 0);
+    out.push_back(l);
+  }
+  return out;
+}
+
+int Points(py::handle h) {
+  if (h.is_none())
+    return 0;
+  const int n = Index(h);
+  if (n < 1 || n > kMaxOpticsPoints)
+    Refuse("points: must lie in 1.." + std::to_string(kMaxOpticsPoints));
+  return n;
+}
+
+// (None, document) of a curve, or ((ierr, lines, reason), None) of a
+// material or table the host could not use.
+template <class Result, class JsonOf>
+py::tuple Outcome(const Result& r, const std::string& table_error, JsonOf json_of) {
+  if (r.failure)
+    return py::make_tuple(py::make_tuple(r.failure->ierr, Lines(r.failure->messages), Str(r.failure->Reason())),
+                          py::none());
+  if (!table_error.empty())
+    return py::make_tuple(py::make_tuple(1, py::list(), Str(table_error)), py::none());
+  return py::make_tuple(py::none(), ToPython(json_of(r)));
+}
+
+// A curve computed with the GIL released; a request the host refuses is a ValueError.
+template <class F>
+auto Computed(F compute) -> decltype(compute()) {
+  try {
+    py::gil_scoped_release free;
+    return compute();
+  } catch (const OpticsInputError& e) {
+    Refuse(e.what());
+  }
+}
+
+py::tuple Mirror(py::object code, double rho, double roughness, py::object layers, py::object period, py::object periods,
+                 py::object line, py::object wave, py::object energy, py::object angle, py::object from, py::object to,
+                 py::object angle_from, py::object angle_to, py::object points, py::object unit) {
+  MirrorRequest r;
+  if (code.is_none())
+    Refuse("code: missing");
+  r.substrate = {Text(code, "code"), rho};
+  r.substrate_roughness = roughness;
+  r.layers = MirrorLayers(layers, "layers");
+  r.period = MirrorLayers(period, "period");
+  if (!periods.is_none())
+    r.periods = Index(periods);
+  const std::string u = unit.is_none() ? std::string("mrad") : Text(unit, "unit");
+  if (u != "mrad" && u != "deg")
+    Refuse("unit: 'mrad' or 'deg'");
+  r.unit = u == "deg" ? AngleUnit::kDeg : AngleUnit::kMrad;
+  // One curve against angle at one energy, or against energy at one angle:
+  // the same choices, in the same words, as /api/mirror.
+  if (!line.is_none() + !wave.is_none() + !energy.is_none() > 1)
+    Refuse("give one of line, wave and energy");
+  r.angle = OptionalReal(angle, "angle");
+  if (r.angle) {
+    if (!line.is_none() || !wave.is_none() || !energy.is_none())
+      Refuse("angle makes a curve against energy: give from and to, not line, wave or energy");
+    if (!angle_from.is_none() || !angle_to.is_none())
+      Refuse("angle_from and angle_to belong to an angle curve, not with angle");
+    r.from = OptionalReal(from, "from");
+    r.to = OptionalReal(to, "to");
+  } else {
+    if (!from.is_none() || !to.is_none())
+      Refuse("from and to are energies of a curve against energy: give angle too");
+    if (!energy.is_none()) {
+      r.energy = Real(energy, "energy");
+    } else if (!wave.is_none()) {
+      const double w = Real(wave, "wave");
+      if (!(w > 0))
+        Refuse("wave: must be above 0");
+      r.energy = EnergyFromWave(w);
+    } else {
+      r.line = line.is_none() ? std::string(kDefaultLine) : Text(line, "line");
+    }
+    r.from = OptionalReal(angle_from, "angle_from");
+    r.to = OptionalReal(angle_to, "angle_to");
+  }
+  r.points = Points(points);
+  const MirrorResult res = Computed([&] { return ComputeMirror(r, kMaxOpticsPoints); });
+  return Outcome(res, std::string(), MirrorJson);
+}
+
+py::tuple Filter(py::object filters, py::object energy, py::object from, py::object to, py::object points) {
+  FilterRequest r;
+  if (filters.is_none())
+    Refuse("filters: missing");
+  if (IsText(filters) || py::isinstance<py::dict>(filters))
+    Refuse("filters: expected a list of filters");
+  for (py::handle item : py::iter(filters)) {
+    const std::string where = "filters[" + std::to_string(r.filters.size()) + "]";
+    const py::dict d = LayerFields(item, where, {"code", "thickness_um", "rho"});
+    FilterLayer l;
+    l.material.code = Text(d["code"], "code");
+    l.material.rho = FieldOr(d, "rho", 0);
+    l.thickness_um = Real(d["thickness_um"], "thickness_um");
+    r.filters.push_back(l);
+  }
+  r.energy = OptionalReal(energy, "energy");
+  r.from = OptionalReal(from, "from");
+  r.to = OptionalReal(to, "to");
+  r.points = Points(points);
+  if (r.energy && r.points)
+    Refuse("points belongs to a curve, not with energy");
+  const FilterResult res = Computed([&] { return ComputeFilter(r, kMaxOpticsPoints); });
+  return Outcome(res, res.table_error, FilterJson);
+}
+
 }  // namespace
 
 // The readers and converters the other binding files share.
@@ -478,6 +653,12 @@ PYBIND11_MODULE(_zyt, m) {
   m.def("scan", &Scan, py::arg("code"), py::arg("hkl"), py::arg("energies"), py::arg("waves"), py::arg("rho"),
         py::arg("lattice"), py::arg("symmetry"), py::arg("poisson"), py::arg("elem"), py::arg("atoms"),
         py::arg("occup"), py::arg("asym"), py::arg("numpy"));
+  m.def("mirror", &Mirror, py::arg("code"), py::arg("rho"), py::arg("roughness"), py::arg("layers"),
+        py::arg("period"), py::arg("periods"), py::arg("line"), py::arg("wave"), py::arg("energy"), py::arg("angle"),
+        py::arg("from"), py::arg("to"), py::arg("angle_from"), py::arg("angle_to"), py::arg("points"),
+        py::arg("unit"));
+  m.def("filter", &Filter, py::arg("filters"), py::arg("energy"), py::arg("from"), py::arg("to"),
+        py::arg("points"));
   zytpy::AddCurveBindings(m);
   m.def("list_names", &List, py::arg("file"), py::arg("xkey"), py::arg("fkey"), py::arg("ckey"));
 

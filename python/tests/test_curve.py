@@ -30,7 +30,7 @@ CURVES = [
      dict(hkl="333", energy=8.0, thickness=10.0, polarisation="pi")),
     (["--hkl", "3,3,3", "--energy", "8", "--scan", "energy", "--from", "-2", "--to", "2",
       "--points", "101", "--polarisation", "unpolarised"],
-     dict(hkl=[3, 3, 3], energy=8.0, scan="energy", range=(-2, 2), points=101,
+     dict(hkl=[3, 3, 3], energy=8.0, scan="energy", from_=-2, to=2, points=101,
           polarisation="unpolarised")),
     (["--hkl", "2,2,0", "--energy", "20", "--geometry", "laue", "--thickness", "50",
       "--asym", "5"],
@@ -69,6 +69,14 @@ def test_curve_points_are_arrays_and_figures_attributes():
     assert energy.fwhm_ev > 0 and "angle_urad" not in energy.as_dict()
     with pytest.raises(AttributeError):
         energy.angle_urad
+    # The fields of the document are the arguments: from too.
+    body = {"hkl": (3, 3, 3), "energy": 8.0, "scan": "energy", "from": -1, "to": 1, "points": 21}
+    by_body = zyt.curve("Si", **body)
+    assert by_body.energy_ev[0] == -1 and by_body.energy_ev[-1] == 1
+    assert by_body.as_dict() == zyt.curve("Si", hkl=(3, 3, 3), energy=8.0, scan="energy", from_=-1, to=1,
+                                          points=21).as_dict()
+    with pytest.raises(TypeError):
+        zyt.curve("Si", hkl=(3, 3, 3), range=(1, 2))
     # as_dict is a copy: changing it changes nothing of the result.
     doc["reflectivity"][0] = -1.0
     assert thick.as_dict()["reflectivity"][0] != -1.0
@@ -98,8 +106,9 @@ BAD = [
     (zyt.curve, dict(hkl=(3, 3, 3), thickness=-1.0), "the thickness must be a positive number of micrometres"),
     (zyt.curve, dict(hkl=(3, 3, 3), asym=95.0), "the asymmetry angle must lie between -90 and 90 degrees"),
     (zyt.curve, dict(hkl=(3, 3, 3), points=1), "the number of points must be 2 to 1000001"),
-    (zyt.curve, dict(hkl=(3, 3, 3), range=(5, -5)), "the scan range must run from a smaller to a larger offset"),
-    (zyt.curve, dict(hkl=(3, 3, 3), range=5), "range: expected (from, to)"),
+    (zyt.curve, dict(hkl=(3, 3, 3), from_=5, to=-5), "the scan range must run from a smaller to a larger offset"),
+    (zyt.curve, dict(hkl=(3, 3, 3), to=5), "a scan range needs both ends"),
+    (zyt.curve, dict(hkl=(3, 3, 3), to="far"), "to: 'far' is not a number"),
     (zyt.curve, dict(hkl=[(3, 3, 3), (1, 1, 1)]), "hkl: a curve takes exactly one reflection"),
     (zyt.curve, dict(hkl=(2, 0, 0)), "forbidden"),
     (zyt.curve, dict(hkl=(3, 3, 3), geometry="transmission"), "geometry: give bragg or laue"),

@@ -11,6 +11,10 @@ reasons:
     >>> zyt.calc("H2O", rho=1.0)                # a formula needs its density
     >>> zyt.list_names("wave")                  # X-ray line names
     >>> s = zyt.scan("Si", hkl=(4, 0, 0), energies=numpy.linspace(5, 30, 200))
+    >>> m = zyt.mirror("Pt", energy=10)         # reflectivity against angle
+    >>> m.angle_mrad, m.reflectivity, m.critical_angle_mrad
+    >>> f = zyt.filter([("Be", 25), ("Kapton", 50)], energy=8)
+    >>> f.transmission
 
 A failure raises ZytError with the library's code and message lines (and a
 plain reason where the hosts have one); a warning of a request that
@@ -36,7 +40,7 @@ from . import _native
 from ._native import data_dir, lib_dir
 from ._version import __version__
 
-__all__ = ["calc", "list_names", "scan", "symmetry_name", "crystal_system", "d_spacing", "phase_over_pi", "Result",
+__all__ = ["calc", "list_names", "scan", "mirror", "filter", "MirrorResult", "FilterResult", "symmetry_name", "crystal_system", "d_spacing", "phase_over_pi", "Result",
            "Reflection", "ScanResult", "ZytError", "ZytWarning", "HC", "LIBRARY_HC",
            "BAND_KEV", "data_dir", "lib_dir", "read_cif", "add_cif", "init_db", "__version__"]
 
@@ -338,6 +342,149 @@ def scan(code: Optional[str] = None, hkl: HklArg = None, *,
     if out["ierr"] != 0:
         raise ZytError(out["ierr"], out["messages"], f"scan {out['at']}")
     return ScanResult(out)
+
+
+def _columns(value: Any, numpy: bool) -> Any:
+    """A document's value with its lists of numbers as float arrays (None
+    becomes NaN); dicts and lists of dicts are gone through."""
+    if isinstance(value, dict):
+        return {k: _columns(v, numpy) for k, v in value.items()}
+    if isinstance(value, list):
+        if numpy and value and all(v is None or (isinstance(v, (int, float)) and not isinstance(v, bool))
+                                   for v in value):
+            import numpy as np
+            return np.array([np.nan if v is None else v for v in value], dtype=float)
+        return [_columns(v, numpy) for v in value]
+    return value
+
+
+class _Curve:
+    """A mirror's or filter's document: each field an attribute, its curves
+    numpy arrays (lists without numpy); as_dict() the document itself."""
+
+    def __init__(self, doc: Dict[str, Any]) -> None:
+        self._doc = doc
+        numpy = _have_numpy()
+        for k, v in doc.items():
+            setattr(self, k, _columns(v, numpy))
+
+    def as_dict(self) -> Dict[str, Any]:
+        import copy
+        return copy.deepcopy(self._doc)
+
+
+class MirrorResult(_Curve):
+    """The reflectivity of a mirror, coated mirror or multilayer, the fields
+    of `zyt mirror --json`: `against` ("angle" or "energy"); the curve
+    `angle_mrad` (or `energy_kev`), `reflectivity` (unpolarised),
+    `reflectivity_s`, `reflectivity_p` as arrays; the fixed `energy_kev` (or
+    `angle_mrad`); `critical_angle_mrad` (or `critical_energy_kev`) of the
+    surface's material, None when the curve does not reach it; `materials`
+    (role, code, density, delta, beta, critical_angle_mrad); for a
+    multilayer `period_angstrom` and `bragg_peaks` (order, position,
+    bragg_law_ position, reflectivity); `warnings`."""
+
+    def __len__(self) -> int:
+        return len(self.reflectivity)
+
+    def __repr__(self) -> str:
+        return f"MirrorResult(against={self.against!r}, points={len(self)})"
+
+
+class FilterResult(_Curve):
+    """The transmission of a stack of filters, the fields of `zyt filter
+    --json`: `energy_kev` and `transmission` of the stack (arrays for a
+    curve, numbers at one energy); per filter (`filters`: code,
+    thickness_um, density, transmission, attenuation_length_um,
+    photoabsorption_length_um, mass_attenuation_cm2_g and its photo_,
+    coherent_ and incoherent_cm2_g parts); the absorption `edges` in range
+    (element, edge, energy_kev); `warnings`."""
+
+    def __repr__(self) -> str:
+        return f"FilterResult(filters={[f['code'] for f in self.filters]!r})"
+
+
+def _optics(kind: str, failure, doc):
+    if failure is not None:
+        ierr, lines, reason = failure
+        raise ZytError(ierr, lines, kind, reason=reason)
+    for w in doc["warnings"]:
+        _warn([w])
+    return doc
+
+
+def _from_keyword(fn: str, extra: Dict[str, Any], from_: Any) -> Any:
+    # `from` is a keyword of Python: it is taken as from_, or from a
+    # document's fields (zyt.mirror(**body)).
+    unknown = [k for k in extra if k != "from"]
+    if unknown:
+        raise TypeError(f"{fn}() got an unexpected keyword argument {unknown[0]!r}")
+    if "from" in extra:
+        if from_ is not None:
+            raise TypeError(f"{fn}(): give from_ or from, not both")
+        return extra["from"]
+    return from_
+
+
+#: A layer of a mirror: {"code", "thickness", "roughness", "rho"} (Angstrom,
+#: g/cm^3) or (code, thickness[, roughness[, rho]]).
+LayerArg = Union[Dict[str, Any], Sequence[Any]]
+
+
+def mirror(code: str, *, rho: float = 0.0, roughness: float = 0.0,
+           layers: Optional[Sequence[LayerArg]] = None, period: Optional[Sequence[LayerArg]] = None,
+           periods: Optional[int] = None, line: Optional[str] = None, wave: Optional[float] = None,
+           energy: Optional[float] = None, angle: Optional[float] = None,
+           from_: Optional[float] = None, to: Optional[float] = None,
+           angle_from: Optional[float] = None, angle_to: Optional[float] = None,
+           points: Optional[int] = None, unit: str = "mrad", **extra: Any) -> MirrorResult:
+    """Specular reflectivity of a substrate under layers (`zyt mirror`,
+    /api/mirror), Parratt's recursion with Nevot-Croce roughness.
+
+    code, rho, roughness   the substrate: code, element or formula; density
+                           (g/cm^3, a formula needs it); rms roughness (Angstrom)
+    layers                 from the surface down: dicts {"code", "thickness",
+                           "roughness", "rho"} or (code, thickness[, roughness[, rho]])
+    period, periods        a multilayer: the layers of one period, repeated
+                           `periods` times below `layers`
+    line / wave / energy   a curve against angle at this energy (default Cu-Ka1);
+    angle_from, angle_to   its range in `unit` (default 0 to a few critical angles)
+    angle                  a curve against energy at this grazing angle, from
+                           `from_` (or from=) to `to` keV (default 4 to 40)
+    points                 number of points (default 501 angles, 361 energies)
+    unit                   "mrad" (default) or "deg"
+
+    Raises ValueError for a request the hosts refuse, ZytError for a
+    material the library refuses."""
+    from_ = _from_keyword("mirror", extra, from_)
+    ext = _native.native()
+    with _native.calc_lock, _native.list_lock:
+        failure, doc = ext.mirror(code, float(rho), float(roughness), layers, period, periods, line, wave,
+                                  energy, angle, from_, to, angle_from, angle_to, points, unit)
+    return MirrorResult(_optics("mirror", failure, doc))
+
+
+#: A filter: {"code", "thickness_um", "rho"} or (code, thickness_um[, rho]).
+FilterArg = Union[Dict[str, Any], Sequence[Any]]
+
+
+def filter(filters: Sequence[FilterArg], *, energy: Optional[float] = None,
+           from_: Optional[float] = None, to: Optional[float] = None,
+           points: Optional[int] = None, **extra: Any) -> FilterResult:
+    """Transmission of a stack of filters and windows (`zyt filter`,
+    /api/filter) from the total attenuation (photoabsorption, Rayleigh and
+    Compton scattering), at one `energy` (keV) or from `from_` (or from=)
+    to `to` keV (default 4 to 40) in `points` points (default 361).
+
+    filters   dicts {"code", "thickness_um", "rho"} or (code, thickness_um[, rho])
+
+    Raises ValueError for a request the hosts refuse, ZytError for a
+    material the library refuses."""
+    from_ = _from_keyword("filter", extra, from_)
+    ext = _native.native()
+    with _native.calc_lock, _native.list_lock:
+        failure, doc = ext.filter(filters, energy, from_, to, points)
+    return FilterResult(_optics("filter", failure, doc))
 
 
 def read_cif(path: str, *, code: str = "", block: str = "") -> Dict[str, Any]:

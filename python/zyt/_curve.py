@@ -4,7 +4,7 @@ numbers of `zyt curve --json` and `zyt reflections --json`)."""
 
 from __future__ import annotations
 
-from typing import Any, Dict, List, Optional, Sequence, Tuple
+from typing import Any, Dict, List, Optional, Sequence
 
 from . import _native
 
@@ -127,8 +127,8 @@ def curve(code: Optional[str] = None, hkl=None, *, line: Optional[str] = None,
           poisson: float = 0.0, elem=None, atoms=None, occup=None,
           geometry: str = "bragg", polarisation: str = "sigma",
           thickness: Optional[float] = None, asym: float = 0.0, scan: str = "angle",
-          range: Optional[Tuple[float, float]] = None, points: int = 501,
-          dispersion: str = "auto") -> CurveResult:
+          from_: Optional[float] = None, to: Optional[float] = None, points: int = 501,
+          dispersion: str = "auto", **extra: Any) -> CurveResult:
     """The rocking curve of one reflection (`zyt curve`).
 
     Material, reflection and wavelength as for calc() (one reflection).
@@ -138,17 +138,13 @@ def curve(code: Optional[str] = None, hkl=None, *, line: Optional[str] = None,
     asym          asymmetry angle in degrees between the reflecting planes and the
                   surface (Bragg) or its normal (Laue)
     scan          "angle" (offsets in urad from the Bragg angle) or "energy" (in eV)
-    range         (from, to) offsets; None: automatic, the whole curve and its tails
+    from_, to     the first and last offsets (`from` too, as in zyt.curve(**body));
+                  none: automatic, the whole curve and its tails
     points        number of points
     dispersion    "auto" (the exact quartic at glancing angles), "first-order" or "exact"
     """
-    if range is not None:
-        try:
-            lo, hi = range
-        except (TypeError, ValueError):
-            raise ValueError(f"range: expected (from, to), got {range!r}") from None
-    else:
-        lo = hi = None
+    from . import _from_keyword
+    from_ = _from_keyword("curve", extra, from_)
     if isinstance(points, bool) or not isinstance(points, int):
         try:
             points = int(points.__index__())
@@ -158,7 +154,7 @@ def curve(code: Optional[str] = None, hkl=None, *, line: Optional[str] = None,
     with _native.calc_lock, _native.list_lock:
         out = ext.curve(code, hkl, line, wave, energy, float(rho), lattice, int(symmetry),
                         float(poisson), elem, atoms, occup, str(geometry), str(polarisation),
-                        thickness, float(asym), str(scan), lo, hi, points, str(dispersion))
+                        thickness, float(asym), str(scan), from_, to, points, str(dispersion))
     return CurveResult(_finish(out, "curve"), _have_numpy())
 
 

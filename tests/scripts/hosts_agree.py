@@ -6,10 +6,13 @@ Each case is a body of POST /api/calc; the same inputs go to `zyt calc
 --json` as options and to zyt.calc() as arguments. A computed case must give
 one document from all three (and what the case expects of it); a failed
 material the same code, lines and plain reason; a refused input each host's
-whole refusal text.
+whole refusal text. The names users type (the host layer's case table) go
+the same way, and a few mirrors and filters through `zyt mirror --json`,
+/api/mirror and zyt.mirror() (and the filter's three).
 """
 import json
 import os
+import pathlib
 import subprocess
 import sys
 import urllib.error
@@ -72,6 +75,21 @@ CASES = [
 ]
 
 
+# The names users type, from the case table of the host layer: each host
+# takes the same code for them, with the same note.
+NAMES = json.loads((pathlib.Path(__file__).resolve().parents[1] / "fixtures" / "host" / "cases.json")
+                   .read_text(encoding="utf-8"))["names"]
+for case in NAMES:
+    body = {"code": case["typed"]}
+    if "code" in case:
+        want = {"doc": {"code": case["code"], "notes": [case["note"]] if case["note"] else []}}
+    elif case["ierr"] == -2:
+        want = {"failed": (-2, "a chemical formula needs its density (g/cm^3)")}
+    else:
+        want = {"failed": (case["ierr"], case["reason"])}
+    CASES.append((f"name {case['typed']!r}", body, want))
+
+
 def cli_args(body):
     args = ["calc", "--json"]
     for key, value in body.items():
@@ -90,8 +108,8 @@ def run_cli(body):
     return p.returncode, p.stdout, p.stderr.splitlines()
 
 
-def run_api(body):
-    req = urllib.request.Request(URL + "/api/calc", data=json.dumps(body).encode())
+def run_api(body, path="/api/calc"):
+    req = urllib.request.Request(URL + path, data=json.dumps(body).encode())
     req.add_header("Content-Type", "application/json")
     try:
         with urllib.request.urlopen(req, timeout=30) as r:
@@ -157,5 +175,24 @@ for name, body, expect in CASES:
         if kind != "refused" or py != want_py:
             fail(f"{name}: python {kind} {py!r}; expected ValueError {want_py!r}")
 
-print(f"{len(CASES)} cases, {len(failures)} failed")
+# Mirrors and filters: the program's options, the body of the API and the
+# Python call give one document.
+OPTICS = [
+    ("mirror", ["--code", "Pt", "--energy", "10", "--points", "41"], {"code": "Pt", "energy": 10, "points": 41}),
+    ("mirror", ["--code", "Si", "--layer", "Rh,300,4", "--angle", "3", "--from", "5", "--to", "30", "--points", "11"],
+     {"code": "Si", "layers": [{"code": "Rh", "thickness": 300, "roughness": 4}], "angle": 3, "from": 5, "to": 30,
+      "points": 11}),
+    ("filter", ["--filter", "Be,25", "--filter", "Kapton,50", "--energy", "8"],
+     {"filters": [{"code": "Be", "thickness_um": 25}, {"code": "Kapton", "thickness_um": 50}], "energy": 8}),
+]
+for kind, options, body in OPTICS:
+    p = subprocess.run([ZYT, kind, "--json"] + options, capture_output=True, text=True)
+    status, api = run_api(body, "/api/" + kind)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        py = getattr(zyt, kind)(**body).as_dict()
+    if p.returncode != 0 or status != 200 or not json.loads(p.stdout) == api == py:
+        fail(f"{kind} {body}: cli {p.returncode}, api {status}: the documents differ")
+
+print(f"{len(CASES) + len(OPTICS)} cases, {len(failures)} failed")
 sys.exit(1 if failures else 0)

@@ -51,6 +51,9 @@ r = zyt.calc()
 assert r.code == "Si" and r.xr0 < 0 and r.reflections[0].hkl == (4, 0, 0), r
 assert r.as_dict()["version"] == zyt.__version__
 assert os.path.dirname(sys.modules["zyt._zyt"].__file__) == here
+# The host's own data beside the database files: the alias table and the attenuation table.
+assert zyt.calc("kapton").notes == ["kapton \u2192 Kapton"]
+assert 0.99 < zyt.filter([("Be", 25)], energy=8).transmission < 1
 # As the C host prints it: the float itself.
 print("xr0 %.9g" % struct.unpack("f", struct.pack("f", r.xr0))[0])
 PY
