@@ -37,12 +37,12 @@ int RunReflections(const ReflectionsOptions& o) {
   ApplyWave(o.wave, c);
   HostInputs host;
   host.energy = o.wave.energy;
-  ReflectionListSpec spec;
-  spec.max_stol = o.stol;
-  spec.min_d = o.dmin;
-  spec.order = ReflexOrderFromName(o.sort).value_or(ReflexOrder::d);
-  spec.allowed_only = o.allowed;
-  ReflectionList list = ListReflections(c, host, spec);
+  ReflectionLimits limits;
+  limits.max_stol = o.stol;
+  limits.min_d = o.dmin;
+  limits.order = ReflexOrderFromName(o.sort).value_or(ReflexOrder::d);
+  limits.allowed_only = o.allowed;
+  ReflectionList list = ListReflections(c, host, limits);
   auto print_json = [&] { PrintJson(ReflectionsJson(list)); };
   if (!list.material.MaterialOk()) {
     PrintMaterialFailure(list.material);

@@ -13,7 +13,7 @@
 namespace zytcli {
 
 struct FilterLayer {
-  MaterialSpec material;
+  MaterialChoice material;
   double thickness_um = 0;
 };
 

@@ -42,15 +42,15 @@ void CheckLayer(const MirrorLayer& l, const std::string& what) {
 }
 
 struct Media {
-  std::vector<MaterialSpec> specs;
+  std::vector<MaterialChoice> choices;
   std::vector<std::string> roles;
-  int Index(const MaterialSpec& m, const std::string& role) {
-    for (std::size_t i = 0; i < specs.size(); ++i)
-      if (specs[i].code == m.code && specs[i].rho == m.rho)
+  int Index(const MaterialChoice& m, const std::string& role) {
+    for (std::size_t i = 0; i < choices.size(); ++i)
+      if (choices[i].code == m.code && choices[i].rho == m.rho)
         return static_cast<int>(i);
-    specs.push_back(m);
+    choices.push_back(m);
     roles.push_back(role);
-    return static_cast<int>(specs.size() - 1);
+    return static_cast<int>(choices.size() - 1);
   }
 };
 
@@ -94,7 +94,7 @@ MirrorResult ComputeMirror(const MirrorRequest& req, int max_points) {
   for (std::size_t i = 0; i < req.period.size(); ++i)
     period_media.push_back(media.Index(req.period[i].material, "period layer " + std::to_string(i + 1)));
   const int substrate = media.Index(req.substrate, "substrate");
-  if (media.specs.size() > kMaxMaterials)
+  if (media.choices.size() > kMaxMaterials)
     throw OpticsInputError("the stack holds more than " + std::to_string(kMaxMaterials) + " distinct materials");
   LayerStack stack;
   for (std::size_t i = 0; i < req.layers.size(); ++i)
@@ -140,10 +140,10 @@ MirrorResult ComputeMirror(const MirrorRequest& req, int max_points) {
       r.warnings.push_back(*w);
   }
 
-  for (std::size_t i = 0; i < media.specs.size(); ++i) {
-    const std::string what = media.roles[i] + " (" + media.specs[i].code + ")";
+  for (std::size_t i = 0; i < media.choices.size(); ++i) {
+    const std::string what = media.roles[i] + " (" + media.choices[i].code + ")";
     MaterialFailure failure;
-    auto m = ComputeMaterial(media.specs[i], energies, what, failure);
+    auto m = ComputeMaterial(media.choices[i], energies, what, failure);
     if (!m) {
       r.failure = failure;
       return r;
@@ -284,7 +284,7 @@ json MirrorJson(const MirrorResult& r) {
   j["reflectivity_p"] = r.rp;
   json media = json::array();
   for (const auto& m : r.media) {
-    json x{{"role", m.role}, {"code", m.material.spec.code}, {"density", m.material.density}};
+    json x{{"role", m.role}, {"code", m.material.choice.code}, {"density", m.material.density}};
     if (r.against_energy) {
       std::vector<double> d, b;
       for (const auto& c : m.material.constants) {
@@ -319,7 +319,7 @@ std::string MirrorReport(const MirrorResult& r, AngleUnit unit) {
   std::ostringstream o;
   const char* u = UnitName(unit);
   for (const auto& m : r.media) {
-    o << m.role << ": " << m.material.spec.code << ", density " << G(m.material.density) << " g/cm^3";
+    o << m.role << ": " << m.material.choice.code << ", density " << G(m.material.density) << " g/cm^3";
     if (!r.against_energy)
       o << ", delta " << G(m.material.constants[0].delta) << ", beta " << G(m.material.constants[0].beta)
         << ", critical angle " << G(FromMrad(m.critical_angle * 1e3, unit)) << " " << u;

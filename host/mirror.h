@@ -13,7 +13,7 @@
 namespace zytcli {
 
 struct MirrorLayer {
-  MaterialSpec material;
+  MaterialChoice material;
   double thickness = 0;  // Angstrom
   double roughness = 0;  // rms of its top surface, Angstrom
 };
@@ -21,7 +21,7 @@ struct MirrorLayer {
 enum class AngleUnit { kMrad, kDeg };
 
 struct MirrorRequest {
-  MaterialSpec substrate;
+  MaterialChoice substrate;
   double substrate_roughness = 0;        // Angstrom
   std::vector<MirrorLayer> layers;       // from the surface down
   std::vector<MirrorLayer> period;       // repeated `periods` times below them

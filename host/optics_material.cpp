@@ -59,13 +59,13 @@ nlohmann::json OpticsErrorJson(int ierr, const std::vector<std::string>& message
   return {{"version", ZYT_VERSION_STRING}, {"ierr", ierr}, {"messages", messages}, {"error", error}};
 }
 
-std::optional<MaterialAlong> ComputeMaterial(const MaterialSpec& spec, const std::vector<double>& energies,
+std::optional<MaterialAlong> ComputeMaterial(const MaterialChoice& choice, const std::vector<double>& energies,
                                              const std::string& what, MaterialFailure& failure) {
   MaterialAlong m;
-  m.spec = spec;
+  m.choice = choice;
   ZytCall c;
-  PutText(c.code, spec.code);
-  c.rho = static_cast<float>(spec.rho);
+  PutText(c.code, choice.code);
+  c.rho = static_cast<float>(choice.rho);
   const float rho_in = c.rho;
   for (std::size_t i = 0; i < energies.size(); ++i) {
     c.wave = static_cast<float>(WaveFromEnergy(energies[i]));
@@ -102,7 +102,7 @@ void CheckFinite(double v, double lo, double hi, const char* what) {
     throw OpticsInputError(std::string(what) + ": " + G(v) + " is not between " + G(lo) + " and " + G(hi));
 }
 
-void CheckCode(const MaterialSpec& m, const std::string& what) {
+void CheckCode(const MaterialChoice& m, const std::string& what) {
   if (m.code.empty() || m.code.find_first_not_of(' ') == std::string::npos)
     throw OpticsInputError(what + ": no material code");
   if (m.code.size() > static_cast<std::size_t>(kCodeLen))

@@ -20,14 +20,14 @@ struct OpticsInputError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-struct MaterialSpec {
+struct MaterialChoice {
   std::string code;
   double rho = 0;  // g/cm^3; 0 takes the database's
 };
 
 // One material along a curve.
 struct MaterialAlong {
-  MaterialSpec spec;
+  MaterialChoice choice;
   double density = 0;  // g/cm^3 as the library used it
   std::vector<CompositionPart> composition;
   std::vector<OpticalConstants> constants;  // per energy
@@ -50,7 +50,7 @@ nlohmann::json OpticsErrorJson(int ierr, const std::vector<std::string>& message
 // Computes the material at each energy (keV): the first with a new
 // material, the others with the same material at a new wavelength. Empty,
 // with `failure` filled, when the library refuses it at any energy.
-std::optional<MaterialAlong> ComputeMaterial(const MaterialSpec& spec, const std::vector<double>& energies,
+std::optional<MaterialAlong> ComputeMaterial(const MaterialChoice& choice, const std::vector<double>& energies,
                                              const std::string& what, MaterialFailure& failure);
 
 // The energy of an X-ray line of wave.zyt, in keV; empty, with `failure`
@@ -65,7 +65,7 @@ std::vector<CompositionPart> Composition(const ZytCall& c);
 // Checks of request values, with the message the hosts print.
 void CheckEnergy(double kev, const char* what);
 void CheckFinite(double v, double lo, double hi, const char* what);
-void CheckCode(const MaterialSpec& m, const std::string& what);
+void CheckCode(const MaterialChoice& m, const std::string& what);
 
 // `points` energies from `from` to `to` keV, evenly spaced.
 std::vector<double> Spaced(double from, double to, int points);

@@ -42,7 +42,7 @@ std::optional<ReflexOrder> ReflexOrderFromName(const std::string& s) {
   return std::nullopt;
 }
 
-ReflectionList ListReflections(const ZytCall& request, const HostInputs& host, const ReflectionListSpec& spec) {
+ReflectionList ListReflections(const ZytCall& request, const HostInputs& host, const ReflectionLimits& limits) {
   ReflectionList list;
   ZytCall zero = request;
   zero.hkl.clear();
@@ -57,19 +57,19 @@ ReflectionList ListReflections(const ZytCall& request, const HostInputs& host, c
   list.wave = host.energy ? WaveFromEnergy(*host.energy) : double(c.wave);
   // A reflection exists while lambda <= 2d.
   double min_d = list.wave / 2;
-  if (spec.min_d) {
-    if (!(*spec.min_d > 0) || !std::isfinite(*spec.min_d)) {
+  if (limits.min_d) {
+    if (!(*limits.min_d > 0) || !std::isfinite(*limits.min_d)) {
       list.error = "the d-spacing limit must be a positive number of Angstrom";
       return list;
     }
-    min_d = std::max(min_d, *spec.min_d);
+    min_d = std::max(min_d, *limits.min_d);
   }
-  if (spec.max_stol) {
-    if (!(*spec.max_stol > 0) || !std::isfinite(*spec.max_stol)) {
+  if (limits.max_stol) {
+    if (!(*limits.max_stol > 0) || !std::isfinite(*limits.max_stol)) {
       list.error = "the sin(theta)/lambda limit must be a positive number per Angstrom";
       return list;
     }
-    min_d = std::max(min_d, 1 / (2 * *spec.max_stol));
+    min_d = std::max(min_d, 1 / (2 * *limits.max_stol));
   }
   list.min_d = min_d;
 
@@ -113,7 +113,7 @@ ReflectionList ListReflections(const ZytCall& request, const HostInputs& host, c
     r.bragg_angle = *theta * 180 / std::numbers::pi;
     r.out = row.out;
     r.forbidden = IsForbidden(row.out, res.call.xr0);
-    if (r.forbidden && spec.allowed_only)
+    if (r.forbidden && limits.allowed_only)
       continue;
     // The library rounds near-backscattering to 90 degrees; the widths take
     // the angle from d and lambda.
@@ -141,10 +141,10 @@ ReflectionList ListReflections(const ZytCall& request, const HostInputs& host, c
     list.reflections.push_back(r);
   }
   auto& v = list.reflections;
-  if (spec.order == ReflexOrder::angle)
+  if (limits.order == ReflexOrder::angle)
     std::stable_sort(v.begin(), v.end(),
                      [](const ListedReflection& x, const ListedReflection& y) { return x.bragg_angle < y.bragg_angle; });
-  else if (spec.order == ReflexOrder::strength)
+  else if (limits.order == ReflexOrder::strength)
     std::stable_sort(v.begin(), v.end(),
                      [](const ListedReflection& x, const ListedReflection& y) { return x.out.xrh > y.out.xrh; });
   return list;

@@ -17,7 +17,7 @@ enum class ReflexOrder { d, angle, strength };
 // "d", "angle" or "strength"; none for any other name.
 std::optional<ReflexOrder> ReflexOrderFromName(const std::string& s);
 
-struct ReflectionListSpec {
+struct ReflectionLimits {
   std::optional<double> max_stol;  // sin(theta)/lambda, 1/Angstrom
   std::optional<double> min_d;     // Angstrom
   ReflexOrder order = ReflexOrder::d;
@@ -48,6 +48,6 @@ struct ReflectionList {
 
 // Runs the request's material (its hkl are ignored) and lists its
 // reflections. Several library calls, like ComputeRequest.
-ReflectionList ListReflections(const ZytCall& request, const HostInputs& host, const ReflectionListSpec& spec);
+ReflectionList ListReflections(const ZytCall& request, const HostInputs& host, const ReflectionLimits& limits);
 
 }  // namespace zytcli

@@ -85,14 +85,14 @@ ApiReflectionsRequest ReflectionsRequestFromJson(const nlohmann::json& in) {
   ApiReflectionsRequest r;
   if (Field(body, "hkl"))
     throw BadRequest("hkl: the list takes every reflection; limit it by max_sin_theta_over_lambda or min_d_spacing");
-  r.spec.max_stol = TakeNumber(body, "max_sin_theta_over_lambda");
-  r.spec.min_d = TakeNumber(body, "min_d_spacing");
+  r.limits.max_stol = TakeNumber(body, "max_sin_theta_over_lambda");
+  r.limits.min_d = TakeNumber(body, "min_d_spacing");
   if (auto o = Choice<ReflexOrder>(body, "sort", ReflexOrderFromName, "d, angle or strength"))
-    r.spec.order = *o;
+    r.limits.order = *o;
   if (const json* a = Field(body, "allowed_only")) {
     if (!a->is_boolean())
       throw BadRequest("allowed_only: expected true or false");
-    r.spec.allowed_only = a->get<bool>();
+    r.limits.allowed_only = a->get<bool>();
   }
   body.erase("allowed_only");
   if (!Field(body, "code"))

@@ -27,7 +27,7 @@ ApiCurveRequest CurveRequestFromJson(const nlohmann::json& body);
 struct ApiReflectionsRequest {
   ZytCall call;
   HostInputs host;
-  ReflectionListSpec spec;
+  ReflectionLimits limits;
 };
 // The material and wavelength fields of /api/calc (no hkl), and
 // max_sin_theta_over_lambda, min_d_spacing, sort (d | angle | strength),

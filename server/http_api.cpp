@@ -150,7 +150,7 @@ ApiReply ApiReflections(const std::string& body) {
   ReflectionList list;
   {
     std::lock_guard<std::mutex> hold(calc_lock);
-    list = ListReflections(req.call, req.host, req.spec);
+    list = ListReflections(req.call, req.host, req.limits);
   }
   if (!list.material.MaterialOk())
     list.material.reason = FailureReason(list.material.call, Names);

@@ -36,8 +36,8 @@ std::optional<double> OptionalNumber(const json& body, const char* name) {
   return f ? std::optional<double>(Number(*f, name)) : std::nullopt;
 }
 
-MaterialSpec Material(const json& body, const char* code_name) {
-  MaterialSpec m;
+MaterialChoice Material(const json& body, const char* code_name) {
+  MaterialChoice m;
   const json* code = Field(body, code_name);
   if (!code)
     throw BadRequest(std::string(code_name) + ": missing");

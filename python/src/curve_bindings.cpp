@@ -95,15 +95,15 @@ py::tuple Reflections(py::object code, py::object line, py::object wave, py::obj
   HostInputs host;
   const ZytCall c = CallOf(code.is_none() ? py::str(kDefaultCode) : code, py::none(), line, wave, energy, rho,
                            lattice, symmetry, poisson, elem, atoms, occup, host);
-  ReflectionListSpec spec;
-  spec.max_stol = OptReal(stol, "stol");
-  spec.min_d = OptReal(dmin, "dmin");
-  spec.order = Choice<ReflexOrder>(sort, "sort", ReflexOrderFromName, "d, angle or strength");
-  spec.allowed_only = allowed;
+  ReflectionLimits limits;
+  limits.max_stol = OptReal(stol, "stol");
+  limits.min_d = OptReal(dmin, "dmin");
+  limits.order = Choice<ReflexOrder>(sort, "sort", ReflexOrderFromName, "d, angle or strength");
+  limits.allowed_only = allowed;
   ReflectionList list;
   {
     py::gil_scoped_release free;
-    list = ListReflections(c, host, spec);
+    list = ListReflections(c, host, limits);
   }
   return Outcome(ReflectionsJson(list), list.material, list.error, 0, {}, "");
 }

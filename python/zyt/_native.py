@@ -138,9 +138,9 @@ def native():
             raise ImportError(f"the native part of zyt (_zyt) is not built: not in {_HERE} "
                               f"nor in {libs}; build it (make build) or install the module "
                               "(pip install ./python, make install)")
-        spec = importlib.util.spec_from_file_location("zyt._zyt", path)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        module_spec = importlib.util.spec_from_file_location("zyt._zyt", path)
+        module = importlib.util.module_from_spec(module_spec)
+        module_spec.loader.exec_module(module)
         sys.modules["zyt._zyt"] = module
         _native = module
         return module

@@ -75,11 +75,11 @@ TEST(ReflectionList, SiliconHoldsExactlyTheDiamondReflections) {
 
 TEST(ReflectionList, OrdersAndLimits) {
   zyt_test::ScopedEnv env("ZYT", ZYT_DATA_DIR);
-  ReflectionListSpec spec;
-  spec.order = ReflexOrder::strength;
-  spec.allowed_only = true;
-  spec.max_stol = 0.4;  // d >= 1.25 Angstrom
-  const ReflectionList s = ListReflections(SiliconCuKa1(), {}, spec);
+  ReflectionLimits limits;
+  limits.order = ReflexOrder::strength;
+  limits.allowed_only = true;
+  limits.max_stol = 0.4;  // d >= 1.25 Angstrom
+  const ReflectionList s = ListReflections(SiliconCuKa1(), {}, limits);
   ASSERT_TRUE(s.Ok());
   EXPECT_DOUBLE_EQ(s.min_d, 1.25);
   ASSERT_FALSE(s.reflections.empty());
@@ -90,20 +90,20 @@ TEST(ReflectionList, OrdersAndLimits) {
       EXPECT_GE(s.reflections[i - 1].out.xrh, s.reflections[i].out.xrh);
     }
   }
-  spec.order = ReflexOrder::angle;
-  spec.max_stol.reset();
-  spec.min_d = 1.0;
-  const ReflectionList t = ListReflections(SiliconCuKa1(), {}, spec);
+  limits.order = ReflexOrder::angle;
+  limits.max_stol.reset();
+  limits.min_d = 1.0;
+  const ReflectionList t = ListReflections(SiliconCuKa1(), {}, limits);
   ASSERT_TRUE(t.Ok());
   for (std::size_t i = 1; i < t.reflections.size(); ++i)
     EXPECT_LE(t.reflections[i - 1].bragg_angle, t.reflections[i].bragg_angle);
-  spec.min_d = 0.01;
-  spec.allowed_only = false;
+  limits.min_d = 0.01;
+  limits.allowed_only = false;
   ZytCall big = SiliconCuKa1();
   WaveInputs w;
   w.wave = 0.02;
   ApplyWave(w, big);
-  const ReflectionList u = ListReflections(big, {}, spec);
+  const ReflectionList u = ListReflections(big, {}, limits);
   EXPECT_EQ(u.error,
             "the limit d = 0.01 Angstrom asks for more than 200000 reflections: give a larger d or a smaller "
             "sin(theta)/lambda");

@@ -70,24 +70,24 @@ def mirrors():
 def attenuation():
     """Total mass attenuation against material_mu (Elam on both sides)."""
     worst = 0
-    for spec, formula in (("Be,10", "Be"), ("C,10,2.2", "C"), ("Kapton,10", "C22H10N2O5"),
+    for given, formula in (("Be,10", "Be"), ("C,10,2.2", "C"), ("Kapton,10", "C22H10N2O5"),
                           ("Al,10", "Al"), ("Si,10", "Si"), ("Cu,10", "Cu"), ("Pb,10", "Pb")):
         for kev in (5, 8, 20, 50):
-            d = doc("filter", "--filter", spec, "--energy", str(kev))
+            d = doc("filter", "--filter", given, "--energy", str(kev))
             if d is None:
                 continue
             f = d["filters"][0]
             ref = xraydb.material_mu(formula, kev * 1000, density=1)
             rel = abs(f["mass_attenuation_cm2_g"] / ref - 1)
             worst = max(worst, rel)
-            check(rel < 0.005, f"{spec} at {kev} keV: {f['mass_attenuation_cm2_g']} vs material_mu {ref}")
+            check(rel < 0.005, f"{given} at {kev} keV: {f['mass_attenuation_cm2_g']} vs material_mu {ref}")
             parts = f["photo_cm2_g"] + f["coherent_cm2_g"] + f["incoherent_cm2_g"]
-            check(math.isclose(parts, f["mass_attenuation_cm2_g"], rel_tol=1e-12), f"{spec}: parts sum")
+            check(math.isclose(parts, f["mass_attenuation_cm2_g"], rel_tol=1e-12), f"{given}: parts sum")
             t = math.exp(-f["mass_attenuation_cm2_g"] * f["density"] * f["thickness_um"] * 1e-4)
-            check(math.isclose(f["transmission"], t, rel_tol=1e-12), f"{spec}: transmission")
+            check(math.isclose(f["transmission"], t, rel_tol=1e-12), f"{given}: transmission")
             check(math.isclose(f["attenuation_length_um"],
                                1e4 / (f["mass_attenuation_cm2_g"] * f["density"]), rel_tol=1e-12),
-                  f"{spec}: attenuation length")
+                  f"{given}: attenuation length")
     print(f"material_mu: largest relative difference {worst:.2e}")
 
 
