@@ -6,10 +6,14 @@ Usage: host_cases.py URL ZYT SRC   (the server is already running at URL)
 import csv
 import io
 import json
+import os
 import re
 import subprocess
 import sys
-import urllib.request
+
+sys.dont_write_bytecode = True  # keep tests/ free of caches
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "common"))
+from api_client import post_json  # noqa: E402
 
 URL, ZYT, SRC = sys.argv[1].rstrip("/"), sys.argv[2], sys.argv[3]
 CASES = json.load(open(f"{SRC}/tests/fixtures/host/cases.json", encoding="utf-8"))
@@ -28,10 +32,9 @@ def cli(*args):
 
 
 def api(path, body):
-    req = urllib.request.Request(URL + path, data=json.dumps(body).encode(),
-                                 headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(req, timeout=60) as r:
-        return json.loads(r.read())
+    status, doc = post_json(URL, path, body)
+    check(status == 200, f"{path} {body}: HTTP {status}")
+    return doc
 
 
 def calc_both(body, args):

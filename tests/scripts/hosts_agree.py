@@ -15,11 +15,13 @@ import os
 import pathlib
 import subprocess
 import sys
-import urllib.error
-import urllib.request
 import warnings
 
 import zyt
+
+sys.dont_write_bytecode = True  # keep tests/ free of caches
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "common"))
+from api_client import post_json  # noqa: E402
 
 URL, ZYT = sys.argv[1].rstrip("/"), sys.argv[2]
 # The server cuts its database directory from the texts it sends.
@@ -109,13 +111,7 @@ def run_cli(body):
 
 
 def run_api(body, path="/api/calc"):
-    req = urllib.request.Request(URL + path, data=json.dumps(body).encode())
-    req.add_header("Content-Type", "application/json")
-    try:
-        with urllib.request.urlopen(req, timeout=30) as r:
-            return r.status, json.loads(r.read())
-    except urllib.error.HTTPError as e:
-        return e.code, json.loads(e.read())
+    return post_json(URL, path, body, timeout=30)
 
 
 def run_python(body):

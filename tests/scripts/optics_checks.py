@@ -5,11 +5,13 @@ import os
 import subprocess
 import sys
 import tempfile
-import urllib.error
-import urllib.request
 
 import xraydb
 import xraydb.xray
+
+sys.dont_write_bytecode = True  # keep tests/ free of caches
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "common"))
+from api_client import post_json  # noqa: E402
 
 SRC, BUILD, URL = sys.argv[1], sys.argv[2], sys.argv[3].rstrip("/")
 ZYT = os.path.abspath(os.path.join(BUILD, "bin", "zyt"))
@@ -179,13 +181,7 @@ def database_directories():
 
 
 def post(path, body):
-    req = urllib.request.Request(URL + path, data=json.dumps(body).encode(),
-                                 headers={"Content-Type": "application/json"})
-    try:
-        with urllib.request.urlopen(req, timeout=30) as r:
-            return r.status, json.loads(r.read())
-    except urllib.error.HTTPError as e:
-        return e.code, json.loads(e.read())
+    return post_json(URL, path, body, timeout=30)
 
 
 def api():

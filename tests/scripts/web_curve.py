@@ -3,23 +3,20 @@
 Usage: web_curve.py URL ZYT   (the server is already running at URL)
 """
 import json
+import os
 import subprocess
 import sys
-import urllib.error
-import urllib.request
+
+sys.dont_write_bytecode = True  # keep tests/ free of caches
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "common"))
+from api_client import post_json  # noqa: E402
 
 URL, ZYT = sys.argv[1].rstrip("/"), sys.argv[2]
 failures = []
 
 
 def post(path, body):
-    req = urllib.request.Request(URL + path, data=json.dumps(body).encode())
-    req.add_header("Content-Type", "application/json")
-    try:
-        with urllib.request.urlopen(req, timeout=60) as r:
-            return r.status, json.loads(r.read())
-    except urllib.error.HTTPError as e:
-        return e.code, json.loads(e.read())
+    return post_json(URL, path, body)
 
 
 def program(*args):
