@@ -1,9 +1,9 @@
 #include "mirror_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
-#include "energy.h"
 #include "messages.h"
 #include "mirror.h"
 #include "options.h"
@@ -79,28 +79,15 @@ int RunMirror(const MirrorOptions& o) {
   req.periods = o.periods;
   req.unit = o.unit == "deg" ? AngleUnit::kDeg : AngleUnit::kMrad;
   req.points = o.points;
-  const int forms = (o.line ? 1 : 0) + (o.wave ? 1 : 0) + (o.energy ? 1 : 0);
-  if (forms > 1)
-    throw UsageError("give one of --line, --wave and --energy");
-  if (o.angle) {
-    if (forms)
-      throw UsageError("--angle makes a curve against energy: give --from and --to, not --line, --wave or --energy");
-    if (o.angle_from || o.angle_to)
-      throw UsageError("--angle-from and --angle-to belong to an angle curve, not with --angle");
-    req.angle = o.angle;
-    req.from = o.from;
-    req.to = o.to;
-  } else {
-    if (o.from || o.to)
-      throw UsageError("--from and --to are energies of a curve against energy: give --angle too");
-    if (o.energy)
-      req.energy = o.energy;
-    else if (o.wave)
-      req.energy = EnergyFromWave(*o.wave);
-    else
-      req.line = o.line.value_or("Cu-Ka1");
-    req.from = o.angle_from;
-    req.to = o.angle_to;
+  try {
+    ApplyMirrorRadiation(req, {o.line, o.wave, o.energy, o.angle, o.from, o.to, o.angle_from, o.angle_to},
+                         [](std::string_view input) {
+                           std::string option = "--" + std::string(input);
+                           std::replace(option.begin(), option.end(), '_', '-');
+                           return option;
+                         });
+  } catch (const OpticsInputError& e) {
+    throw UsageError(e.what());
   }
   MirrorResult r;
   try {

@@ -7,9 +7,43 @@
 #include <sstream>
 
 #include "energy.h"
+#include "request.h"
 #include "zyt.h"
 
 namespace zytcli {
+
+void ApplyMirrorRadiation(MirrorRequest& r, const MirrorRadiation& given,
+                          const std::function<std::string(std::string_view)>& name) {
+  const int forms = (given.line ? 1 : 0) + (given.wave ? 1 : 0) + (given.energy ? 1 : 0);
+  if (forms > 1)
+    throw OpticsInputError("give one of " + name("line") + ", " + name("wave") + " and " + name("energy"));
+  if (given.angle) {
+    if (forms)
+      throw OpticsInputError(name("angle") + " makes a curve against energy: give " + name("from") + " and " +
+                             name("to") + ", not " + name("line") + ", " + name("wave") + " or " + name("energy"));
+    if (given.angle_from || given.angle_to)
+      throw OpticsInputError(name("angle_from") + " and " + name("angle_to") +
+                             " belong to an angle curve, not with " + name("angle"));
+    r.angle = given.angle;
+    r.from = given.from;
+    r.to = given.to;
+    return;
+  }
+  if (given.from || given.to)
+    throw OpticsInputError(name("from") + " and " + name("to") +
+                           " are energies of a curve against energy: give " + name("angle") + " too");
+  if (given.energy) {
+    r.energy = given.energy;
+  } else if (given.wave) {
+    if (!(*given.wave > 0))
+      throw OpticsInputError(name("wave") + ": must be above 0");
+    r.energy = EnergyFromWave(*given.wave);
+  } else {
+    r.line = given.line.value_or(kDefaultLine);
+  }
+  r.from = given.angle_from;
+  r.to = given.angle_to;
+}
 
 namespace {
 

@@ -2,8 +2,10 @@
 // multilayer, against grazing angle at one energy or against energy at one
 // angle: the request as the hosts take it, the result and its forms.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +37,20 @@ struct MirrorRequest {
   int points = 0;                  // 0: the default
   AngleUnit unit = AngleUnit::kMrad;
 };
+
+// A mirror curve's radiation as a host was given it: a curve against angle
+// at one energy (a line, a wavelength or an energy), or against energy at
+// one angle.
+struct MirrorRadiation {
+  std::optional<std::string> line{};
+  std::optional<double> wave{}, energy{}, angle{}, from{}, to{}, angle_from{}, angle_to{};
+};
+
+// Puts the radiation into the request, or refuses it with an
+// OpticsInputError that names the inputs as `name` spells them for the host
+// ("angle_from" is "--angle-from" to the program).
+void ApplyMirrorRadiation(MirrorRequest& r, const MirrorRadiation& given,
+                          const std::function<std::string(std::string_view)>& name);
 
 struct MirrorMedium {
   std::string role;  // "substrate", "layer 1", "period layer 2"

@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 
-#include "energy.h"
 #include "http_input.h"
 #include "zyt_call.h"
 
@@ -87,31 +86,20 @@ MirrorRequest MirrorRequestFromJson(const json& body) {
       throw BadRequest("unit: 'mrad' or 'deg'");
     r.unit = unit == "deg" ? AngleUnit::kDeg : AngleUnit::kMrad;
   }
-  const auto energy = OptionalNumber(body, "energy"), wave = OptionalNumber(body, "wave");
-  const json* line = Field(body, "line");
-  if ((energy ? 1 : 0) + (wave ? 1 : 0) + (line ? 1 : 0) > 1)
-    throw BadRequest("give one of line, wave and energy");
-  r.angle = OptionalNumber(body, "angle");
-  if (r.angle) {
-    if (energy || wave || line)
-      throw BadRequest("angle makes a curve against energy: give from and to, not line, wave or energy");
-    if (Field(body, "angle_from") || Field(body, "angle_to"))
-      throw BadRequest("angle_from and angle_to belong to an angle curve, not with angle");
-    r.from = OptionalNumber(body, "from");
-    r.to = OptionalNumber(body, "to");
-  } else {
-    if (Field(body, "from") || Field(body, "to"))
-      throw BadRequest("from and to are energies of a curve against energy: give angle too");
-    if (energy)
-      r.energy = energy;
-    else if (wave) {
-      if (!(*wave > 0))
-        throw BadRequest("wave: must be above 0");
-      r.energy = EnergyFromWave(*wave);
-    } else
-      r.line = line ? Text(*line, "line", kLineLen) : std::string("Cu-Ka1");
-    r.from = OptionalNumber(body, "angle_from");
-    r.to = OptionalNumber(body, "angle_to");
+  MirrorRadiation given;
+  if (const json* line = Field(body, "line"))
+    given.line = Text(*line, "line", kLineLen);
+  given.wave = OptionalNumber(body, "wave");
+  given.energy = OptionalNumber(body, "energy");
+  given.angle = OptionalNumber(body, "angle");
+  given.from = OptionalNumber(body, "from");
+  given.to = OptionalNumber(body, "to");
+  given.angle_from = OptionalNumber(body, "angle_from");
+  given.angle_to = OptionalNumber(body, "angle_to");
+  try {
+    ApplyMirrorRadiation(r, given, [](std::string_view field) { return std::string(field); });
+  } catch (const OpticsInputError& e) {
+    throw BadRequest(e.what());
   }
   if (const json* p = Field(body, "points"))
     r.points = IntegerIn(*p, "points", 1, 1000000);

@@ -551,32 +551,21 @@ py::tuple Mirror(py::object code, double rho, double roughness, py::object layer
     Refuse("unit: 'mrad' or 'deg'");
   r.unit = u == "deg" ? AngleUnit::kDeg : AngleUnit::kMrad;
   // One curve against angle at one energy, or against energy at one angle:
-  // the same choices, in the same words, as /api/mirror.
-  if (!line.is_none() + !wave.is_none() + !energy.is_none() > 1)
-    Refuse("give one of line, wave and energy");
-  r.angle = OptionalReal(angle, "angle");
-  if (r.angle) {
-    if (!line.is_none() || !wave.is_none() || !energy.is_none())
-      Refuse("angle makes a curve against energy: give from and to, not line, wave or energy");
-    if (!angle_from.is_none() || !angle_to.is_none())
-      Refuse("angle_from and angle_to belong to an angle curve, not with angle");
-    r.from = OptionalReal(from, "from");
-    r.to = OptionalReal(to, "to");
-  } else {
-    if (!from.is_none() || !to.is_none())
-      Refuse("from and to are energies of a curve against energy: give angle too");
-    if (!energy.is_none()) {
-      r.energy = Real(energy, "energy");
-    } else if (!wave.is_none()) {
-      const double w = Real(wave, "wave");
-      if (!(w > 0))
-        Refuse("wave: must be above 0");
-      r.energy = EnergyFromWave(w);
-    } else {
-      r.line = line.is_none() ? std::string(kDefaultLine) : Text(line, "line");
-    }
-    r.from = OptionalReal(angle_from, "angle_from");
-    r.to = OptionalReal(angle_to, "angle_to");
+  // the host's choices, in the words of /api/mirror.
+  MirrorRadiation given;
+  if (!line.is_none())
+    given.line = Text(line, "line");
+  given.wave = OptionalReal(wave, "wave");
+  given.energy = OptionalReal(energy, "energy");
+  given.angle = OptionalReal(angle, "angle");
+  given.from = OptionalReal(from, "from");
+  given.to = OptionalReal(to, "to");
+  given.angle_from = OptionalReal(angle_from, "angle_from");
+  given.angle_to = OptionalReal(angle_to, "angle_to");
+  try {
+    ApplyMirrorRadiation(r, given, [](std::string_view input) { return std::string(input); });
+  } catch (const OpticsInputError& e) {
+    Refuse(e.what());
   }
   r.points = Points(points);
   const MirrorResult res = Computed([&] { return ComputeMirror(r, kMaxOpticsPoints); });
