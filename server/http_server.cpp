@@ -269,6 +269,7 @@ class Supervisor {
       c.slot = &slots_[i];
       c.slots = slots_;
       c.workers = static_cast<int>(workers_.size());
+      c.index = static_cast<int>(i);
       RunWorker(c);
     }
     w.pid = pid;
@@ -396,6 +397,14 @@ int RunServe(const ServeOptions& o) {
   if (shared == MAP_FAILED)
     return give_up("zyt: cannot share memory with the workers");
   auto* slots = new (shared) WorkerSlot[static_cast<std::size_t>(n)];
+  // A computing worker hands its idle connections to the others; without
+  // the channels they wait for it, as they would anyway.
+  base.handoff.resize(static_cast<std::size_t>(n));
+  for (HandoffChannel& h : base.handoff)
+    if (!MakeHandoffChannel(h)) {
+      base.handoff.clear();
+      break;
+    }
 
   Supervisor s(o, base, root, slots, n);
   if (!s.StartAll()) {

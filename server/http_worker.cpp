@@ -103,6 +103,12 @@ struct ConnectionState {
   // Its place among the requests of its address that wait in their sockets
   // while the worker computes (seen by the main loop); 0 when not waiting.
   int waiting_rank = 0;
+  // The bytes of the requests the daemon has finished with. When the kernel
+  // has received just these and the ones still unread, the daemon holds no
+  // part of a next request and the connection may move to another worker.
+  // Not countable after a chunked body or a request cut short.
+  std::uint64_t consumed = 0;
+  bool countable = true;
 };
 
 // Answers waiting for clients that read slowly or not at all may hold this
@@ -123,6 +129,10 @@ struct RequestState {
   std::string body;
   bool too_large = false;
   bool timed_out = false;
+  // Its size on the wire, when the headers say it: the header block and a
+  // body of a given length.
+  std::uint64_t header_bytes = 0, body_bytes = 0;
+  bool countable = true;
 };
 
 struct Job {
@@ -157,6 +167,10 @@ struct Worker {
   // that time is not the clients' to answer for.
   std::atomic<bool> computing{false};
   std::atomic<std::int64_t> computing_since{0};
+  // Put in the place of a connection that moved to another worker.
+  int ended_socket = -1;
+  // When each worker was last handed a waiting request by this one.
+  std::vector<std::int64_t> request_handed_ns;
 };
 
 Worker worker;
@@ -202,11 +216,23 @@ bool MyTurn() {
 // The worker's own accepting, in place of the daemon's: connections are
 // handed to the daemon, which serves them as its own.
 void AcceptLoop() {
-  const int listen_fd = worker.config->listen_fd;
-  worker.config->slot->accepting = true;
+  const WorkerConfig& c = *worker.config;
+  const int listen_fd = c.listen_fd;
+  const int handed = c.handoff.empty() ? -1 : c.handoff[static_cast<std::size_t>(c.index)].receive;
+  c.slot->accepting = true;
   while (!worker.quiesced) {
-    pollfd p{listen_fd, POLLIN, 0};
-    if (poll(&p, 1, 50) != 1)
+    pollfd p[2] = {{listen_fd, POLLIN, 0}, {handed, POLLIN, 0}};
+    if (poll(p, handed < 0 ? 1 : 2, 50) < 1)
+      continue;
+    // Connections another worker handed over while it computes: taken
+    // whatever this worker does now, since it was idle when chosen.
+    for (int fd; (p[1].revents & POLLIN) && (fd = ReceiveConnection(handed)) >= 0;) {
+      sockaddr_storage addr{};
+      socklen_t len = sizeof addr;
+      getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+      MHD_add_connection(worker.daemon, fd, reinterpret_cast<sockaddr*>(&addr), len);
+    }
+    if (!(p[0].revents & POLLIN))
       continue;
     if (!MyTurn()) {
       // Another worker's turn: look again in a moment.
@@ -256,7 +282,16 @@ void ComputeLoop() {
   }
 }
 
+void HandOffIdleConnections();
+
+// How often a computing worker hands its idle connections to idle workers,
+// from this long into a computation on: a calc takes some microseconds, a
+// scan up to some tenths of a second.
+constexpr std::int64_t kHandOffEvery = 20'000'000;
+
 // Runs the job on the computing thread; nothing once the deadline passed.
+// Meanwhile the daemon's thread, which reads nothing now, lets the
+// connections that wait for this worker move on.
 std::optional<HttpReply> Compute(std::function<ApiReply()> run) {
   auto job = std::make_shared<Job>();
   job->run = std::move(run);
@@ -268,8 +303,17 @@ std::optional<HttpReply> Compute(std::function<ApiReply()> run) {
     std::unique_lock<std::mutex> hold(worker.job_lock);
     worker.pending = job;
     worker.job_posted.notify_one();
-    const auto limit = std::chrono::nanoseconds(Ns(worker.config->options.deadline));
-    done = worker.job_done.wait_for(hold, limit, [&] { return job->done; });
+    const std::int64_t end = start + Ns(worker.config->options.deadline);
+    for (std::int64_t left = end - start; left > 0 && !done; left = end - SteadyNs()) {
+      done = worker.job_done.wait_for(hold, std::chrono::nanoseconds(std::min(left, kHandOffEvery)),
+                                      [&] { return job->done; });
+      if (!done) {
+        hold.unlock();
+        HandOffIdleConnections();
+        hold.lock();
+      }
+    }
+    done = job->done;
   }
   {
     // The other connections' request timeouts resume where they stopped.
@@ -454,6 +498,75 @@ void StopWaiting(ConnectionState& s) {
       worker.waiting_by_address.erase(it);
   }
   s.waiting_rank = 0;
+}
+
+// A worker handed a waiting request computes it; until it shows so, it is
+// given no second one.
+constexpr std::int64_t kRequestHandedNs = 100'000'000;
+
+// The idle worker to hand a connection to, -1 when there is none: for a
+// connection with a request waiting, one that has not just been handed
+// another; for an idle connection, preferably such a one, then the one
+// with the fewest connections, counting those handed to it in this round.
+int IdleWorker(const std::vector<int>& handed, bool with_request, std::int64_t now) {
+  constexpr std::int64_t kAlive = 250'000'000;
+  const WorkerConfig& c = *worker.config;
+  int best = -1;
+  bool best_given = false;
+  for (int i = 0; i < c.workers; ++i) {
+    const WorkerSlot& other = c.slots[i];
+    if (i == c.index || !other.accepting || other.busy_since_ns != 0 || now - other.heartbeat_ns >= kAlive)
+      continue;
+    const bool given = now - worker.request_handed_ns[static_cast<std::size_t>(i)] < kRequestHandedNs;
+    if (given && with_request)
+      continue;
+    const auto load = [&](int w) { return c.slots[w].connections + handed[static_cast<std::size_t>(w)]; };
+    if (best < 0 || given < best_given || (given == best_given && load(i) < load(best))) {
+      best = i;
+      best_given = given;
+    }
+  }
+  return best;
+}
+
+// Run on the daemon's thread while it waits for a computation: each
+// connection that waits between two requests, the daemon holding no byte of
+// the next one, moves to an idle worker. The client keeps its connection,
+// and a next request already sent (still in the socket) is answered there
+// instead of after this computation; each idle worker takes one such
+// request. A connection whose request the daemon has begun to read stays.
+void HandOffIdleConnections() {
+  const WorkerConfig& c = *worker.config;
+  if (c.handoff.empty() || worker.ended_socket < 0)
+    return;
+  std::vector<int> handed(static_cast<std::size_t>(c.workers), 0);
+  const std::int64_t now = SteadyNs();
+  std::lock_guard<std::mutex> hold(worker.connections_lock);
+  for (ConnectionState* s : worker.connections) {
+    if (!s->receiving || s->fd < 0 || !s->countable || ClientGone(s->fd))
+      continue;
+    // Unread bytes first: a byte that comes in between makes the sum differ.
+    int unread = 0;
+    if (ioctl(s->fd, FIONREAD, &unread) != 0 || unread < 0)
+      continue;
+    const std::optional<std::uint64_t> received = BytesReceived(s->fd);
+    if (!received || *received != s->consumed + static_cast<std::uint64_t>(unread))
+      continue;
+    const int to = IdleWorker(handed, unread > 0, now);
+    if (to < 0)
+      continue;
+    // Sent, the socket is the other worker's: this daemon must not read it
+    // again, so the ended socket takes its place before the daemon looks.
+    if (!SendConnection(c.handoff[static_cast<std::size_t>(to)].send, s->fd))
+      continue;
+    RetireDescriptor(s->fd, worker.ended_socket);
+    ++handed[static_cast<std::size_t>(to)];
+    if (unread > 0)
+      worker.request_handed_ns[static_cast<std::size_t>(to)] = now;
+    StopWaiting(*s);
+    s->fd = -1;
+    s->receiving = false;
+  }
 }
 
 // Whether the request waiting in a socket is a scan, by its first bytes.
@@ -671,15 +784,22 @@ MHD_Result OnRequest(void*, MHD_Connection* c, const char* url, const char* meth
                                  "the query string has more than " + std::to_string(kMaxParameters) + " parameters",
                                  true));
     }
+    if (const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE))
+      r->header_bytes = info->header_size;
+    // A chunked body's framing is not seen here.
+    r->countable = Header(c, MHD_HTTP_HEADER_TRANSFER_ENCODING) == nullptr;
     std::optional<HttpReply> refused = CheckWaited(c);
     if (!refused)
       refused = CheckHead(c, url, method, *r);
     if (refused) {
+      // What the daemon does with a body it was not asked to read is its own.
+      r->countable = r->countable && Header(c, MHD_HTTP_HEADER_CONTENT_LENGTH) == nullptr;
       SetReceiving(c, false);
       return Queue(c, std::move(*refused));
     }
     return MHD_YES;
   }
+  r->body_bytes += *upload_size;
   if (*upload_size != 0) {
     // A chunked body has no length up front: keep reading, keep nothing.
     if (r->body.size() + *upload_size > kMaxBody)
@@ -696,12 +816,19 @@ MHD_Result OnRequest(void*, MHD_Connection* c, const char* url, const char* meth
   return Queue(c, Answer(c, *r));
 }
 
-void OnCompleted(void*, MHD_Connection* c, void** context, MHD_RequestTerminationCode) {
+void OnCompleted(void*, MHD_Connection* c, void** context, MHD_RequestTerminationCode code) {
   auto* r = static_cast<RequestState*>(*context);
   if (!r || *context == &many_parameters)
     return;
   if (r->timed_out)
     worker.wedged_answered = true;
+  {
+    std::lock_guard<std::mutex> hold(worker.connections_lock);
+    if (ConnectionState* s = StateOf(c)) {
+      s->countable = s->countable && r->countable && code == MHD_REQUEST_TERMINATED_COMPLETED_OK;
+      s->consumed += r->header_bytes + r->body_bytes;
+    }
+  }
   delete r;
   *context = nullptr;
   --worker.in_flight;
@@ -764,6 +891,8 @@ void RunWorker(const WorkerConfig& config) {
   if (getppid() != config.supervisor)
     _exit(0);
 
+  worker.ended_socket = MakeEndedSocket();
+  worker.request_handed_ns.assign(static_cast<std::size_t>(config.workers), 0);
   std::thread(ComputeLoop).detach();
   const unsigned idle = IdleSeconds();
   // Room for the descriptors the process needs besides its connections.

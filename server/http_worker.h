@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "connection_handoff.h"
 #include "http_guard.h"
 #include "http_server.h"
 
@@ -35,6 +36,8 @@ struct WorkerConfig {
   WorkerSlot* slot = nullptr;      // this worker's
   const WorkerSlot* slots = nullptr;  // every worker's
   int workers = 0;
+  int index = 0;                       // of this worker's slot
+  std::vector<HandoffChannel> handoff;  // one into each slot; empty: none
   int supervisor = 0;  // pid; the worker ends when it is gone
 };
 

@@ -17,6 +17,7 @@ Usage: web_attack.py CHECK PORT SUPERVISOR_PID [ARG]
              long or too many from one address
   unread     clients that never read large answers: memory bounded
   spread     connections spread over the workers, none to a computing one
+  handoff    connections idle on a computing worker move to an idle one
   burst      ARG connections to one worker send a calc at the same moment
   smuggle    request-smuggling shapes, other transfer codings, query strings
              of thousands of parameters, bodies with a NUL or a key twice:
@@ -26,6 +27,7 @@ import gzip
 import http.client
 import json
 import os
+import select
 import socket
 import sys
 import threading
@@ -868,9 +870,108 @@ def check_spread():
           f"a scan {alone * 1000:.0f} ms")
 
 
+def owner_of(sock, workers):
+    """The worker that holds the server's end of a client's socket."""
+    local = f"0100007F:{PORT:04X}"
+    remote = f"0100007F:{sock.getsockname()[1]:04X}"
+    with open("/proc/net/tcp") as f:
+        inodes = [p[9] for p in (line.split() for line in f) if p[1] == local and p[2] == remote]
+    for pid in workers:
+        try:
+            for fd in os.listdir(f"/proc/{pid}/fd"):
+                try:
+                    if inodes and os.readlink(f"/proc/{pid}/fd/{fd}") == f"socket:[{inodes[0]}]":
+                        return pid
+                except OSError:
+                    pass
+        except OSError:
+            pass
+    return None
+
+
+def post(conn, path, body):
+    conn.request("POST", path, json.dumps(body), {"Content-Type": "application/json"})
+
+
+def answer(conn):
+    r = conn.getresponse()
+    return r.status, r.read()
+
+
+# About 0.2 s a scan, ten times that under the sanitizers.
+SCAN_BGO = dict(SCAN_MAX, code="BGO")
+
+
+def check_handoff():
+    # Run with --workers 2. Ten connections, five on each worker: nine
+    # keep-alive ones that have asked a calc, and one that has sent half a
+    # request. On the worker of the half request, one connection asks for a
+    # long scan; another, idle, moves to the idle worker with the socket
+    # itself: a calc sent on it meanwhile is answered on the same connection
+    # before the scan. The half request stays, and is answered once whole.
+    workers = processes()[1:]
+    _, _, calc = request("POST", "/api/calc", CALC)
+    _, _, scan = request("POST", "/api/scan", SCAN_BGO, timeout=120)
+    conns = []
+    for _ in range(9):
+        c = http.client.HTTPConnection(HOST, PORT, timeout=120)
+        post(c, "/api/calc", CALC)
+        answer(c)
+        conns.append(c)
+    half = socket.create_connection((HOST, PORT), timeout=120)
+    body = json.dumps(CALC).encode()
+    head = (f"POST /api/calc HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nContent-Type: application/json\r\n"
+            f"Content-Length: {len(body)}\r\nConnection: close\r\n\r\n").encode()
+    half.sendall(head[:40])
+    time.sleep(0.1)  # read by its worker, which computes nothing yet
+    busy = owner_of(half, workers)
+    mine = [c for c in conns if owner_of(c.sock, workers) == busy]
+    if busy is None or len(mine) < 2:
+        fail(f"ten connections over two workers: {len(mine)} beside the half request on worker {busy}")
+        return
+    idle, scanning = mine[:2]
+    port_before = idle.sock.getsockname()[1]
+    post(scanning, "/api/scan", SCAN_BGO)
+    time.sleep(0.05)
+    half.sendall(head[40:] + body)
+    post(idle, "/api/calc", CALC)
+    got = answer(idle)
+    early = select.select([scanning.sock], [], [], 0)[0]
+    if got != (200, calc) or early:
+        fail(f"a calc on a connection idle beside a long scan: {got[0]} {got[1][:80]}, "
+             f"{'after' if early else 'before'} the scan")
+    if answer(scanning) != (200, scan):
+        fail("the long scan")
+    owner = owner_of(idle.sock, workers)
+    if idle.sock.getsockname()[1] != port_before or owner == busy or owner is None:
+        fail(f"the idle connection: port {port_before} -> {idle.sock.getsockname()[1]}, "
+             f"worker {busy} -> {owner}")
+    reply = read_all(half)
+    half.close()
+    if status_of(reply) != 200 or reply.partition(b"\r\n\r\n")[2] != calc:
+        fail(f"the half-sent request: {reply[:80]}")
+    # Two scans on the connections of one worker: the one that waits in its
+    # socket moves to the idle worker and is computed there.
+    second = http.client.HTTPConnection(HOST, PORT, timeout=120)
+    post(second, "/api/calc", CALC)
+    answer(second)
+    if owner_of(second.sock, workers) != busy:
+        fail("a new connection did not go to the worker with the fewest")
+    post(scanning, "/api/scan", SCAN_BGO)
+    post(second, "/api/scan", SCAN_BGO)
+    got = [answer(scanning), answer(second)]
+    owners = {owner_of(scanning.sock, workers), owner_of(second.sock, workers)}
+    if got != [(200, scan)] * 2 or owners != set(workers):
+        fail(f"two scans on one worker's connections: {[g[0] for g in got]}, on workers {owners} of {workers}")
+    for c in conns + [second]:
+        c.close()
+    print(f"a calc beside a long scan: its idle connection moved from worker {busy} to {owner}")
+
+
 {"http": check_http, "slow": check_slow, "flood": check_flood, "busy": check_busy, "queued": check_queued, "deadline": check_deadline,
  "changed": check_changed, "listing": check_listing, "host": check_host, "smuggle": check_smuggle, "burst": check_burst,
- "abandon": check_abandon, "unread": check_unread, "spread": check_spread}[CHECK]()
+ "abandon": check_abandon, "unread": check_unread, "spread": check_spread,
+ "handoff": check_handoff}[CHECK]()
 if failures:
     print(f"web_attack {CHECK}: {len(failures)} failures")
     sys.exit(1)

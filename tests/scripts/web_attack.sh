@@ -41,6 +41,8 @@ attack smuggle smuggle "" -- --workers 2
 attack abandon abandon "$WAIT" -- --workers 1 --request-timeout "$WAIT"
 attack unread unread "" -- --workers 1
 attack spread spread "" -- --workers 4
+# Three long scans wait for one worker under the sanitizers.
+attack handoff handoff "" -- --workers 2 --request-timeout 30
 
 # children PID: the live workers of a supervisor.
 children() { cat /proc/$1/task/$1/children 2>/dev/null; }
