@@ -61,6 +61,8 @@ if(TARGET zyt_cli)
   zyt_relative(ZYT_BIN_TO_LIB ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBDIR})
   set_target_properties(zyt_cli PROPERTIES INSTALL_RPATH "\$ORIGIN/${ZYT_BIN_TO_LIB}")
   install(TARGETS zyt_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # nginx in front of `zyt serve` (docs/reliability.md).
+  install(FILES ${PROJECT_SOURCE_DIR}/server/nginx/zyt.conf DESTINATION ${ZYT_INSTALL_DATADIR}/nginx)
   add_dependencies(zyt_install_parts zyt_cli)
 endif()
 

@@ -64,6 +64,18 @@ if [ ${#missing[@]} -gt 0 ]; then
       exit 1
     fi
     echo "install-deps: installing ${missing[*]}"
+    # nginx is for the tests, which run their own: its postinst would start
+    # a system server on port 80. policy-rc.d, which invoke-rc.d and
+    # deb-systemd-invoke ask, says no for this install, unless the machine
+    # has a policy of its own.
+    policy=/usr/sbin/policy-rc.d
+    case " ${missing[*]} " in
+      *" nginx "*)
+        if [ ! -e "$policy" ] &&
+           "${as_root[@]}" sh -c "printf '#!/bin/sh\\nexit 101\\n' >$policy && chmod 755 $policy"; then
+          trap '"${as_root[@]}" rm -f "$policy"' EXIT
+        fi ;;
+    esac
     if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq ||
        ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
            apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"; then

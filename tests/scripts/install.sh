@@ -50,6 +50,7 @@ grep -q "^#define ZYT_VERSION_STRING \"$ZYT_VERSION\"$" "$P/include/zyt.h" || fa
 if [ -x "$BUILD/bin/zyt" ]; then
   [ "$("$BUILD/bin/zyt" --version)" = "zyt $ZYT_VERSION" ] || fail "zyt --version: $("$BUILD/bin/zyt" --version 2>&1)"
   [ "$("$P/bin/zyt" --version)" = "zyt $ZYT_VERSION" ] || fail "installed zyt --version: $("$P/bin/zyt" --version 2>&1)"
+  [ -f "$P/share/zyt/nginx/zyt.conf" ] || fail "install lacks share/zyt/nginx/zyt.conf beside the program"
   "$BUILD/bin/zyt" calc --json | grep -q "\"version\": \"$ZYT_VERSION\"" || fail "zyt calc --json has no version"
 fi
 
