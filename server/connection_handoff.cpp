@@ -22,36 +22,43 @@ bool MakeHandoffChannel(HandoffChannel& channel) {
   return true;
 }
 
-bool SendConnection(int channel, int fd) {
+namespace {
+
+// One byte with room for one descriptor beside it.
+struct DescriptorMessage {
   char byte = 'c';
   iovec data{&byte, 1};
   alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
   msghdr m{};
-  m.msg_iov = &data;
-  m.msg_iovlen = 1;
-  m.msg_control = space;
-  m.msg_controllen = sizeof space;
-  cmsghdr* c = CMSG_FIRSTHDR(&m);
+
+  DescriptorMessage() {
+    m.msg_iov = &data;
+    m.msg_iovlen = 1;
+    m.msg_control = space;
+    m.msg_controllen = sizeof space;
+  }
+  DescriptorMessage(const DescriptorMessage&) = delete;
+  DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+};
+
+}  // namespace
+
+bool SendConnection(int channel, int fd) {
+  DescriptorMessage d;
+  cmsghdr* c = CMSG_FIRSTHDR(&d.m);
   c->cmsg_level = SOL_SOCKET;
   c->cmsg_type = SCM_RIGHTS;
   c->cmsg_len = CMSG_LEN(sizeof(int));
   std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-  return sendmsg(channel, &m, MSG_DONTWAIT | MSG_NOSIGNAL) == 1;
+  return sendmsg(channel, &d.m, MSG_DONTWAIT | MSG_NOSIGNAL) == 1;
 }
 
 int ReceiveConnection(int channel) {
-  char byte = 0;
-  iovec data{&byte, 1};
-  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-  msghdr m{};
-  m.msg_iov = &data;
-  m.msg_iovlen = 1;
-  m.msg_control = space;
-  m.msg_controllen = sizeof space;
-  if (recvmsg(channel, &m, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) != 1)
+  DescriptorMessage d;
+  if (recvmsg(channel, &d.m, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) != 1)
     return -1;
   int fd = -1;
-  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+  for (cmsghdr* c = CMSG_FIRSTHDR(&d.m); c; c = CMSG_NXTHDR(&d.m, c))
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
       std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
   if (fd < 0)

@@ -33,6 +33,10 @@ import sys
 import threading
 import time
 
+sys.dont_write_bytecode = True  # keep tests/ free of caches
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "common"))
+from api_client import exchange, send_raw  # noqa: E402
+
 CHECK, PORT, SUPERVISOR = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 ARG = sys.argv[4] if len(sys.argv) > 4 else None
 HOST = "127.0.0.1"
@@ -46,33 +50,12 @@ def fail(what):
 
 def request(method, path, body=None, headers=None, timeout=10):
     """One request on a new connection: (status, headers, body bytes)."""
-    c = http.client.HTTPConnection(HOST, PORT, timeout=timeout)
-    h = {"Content-Type": "application/json"} if body is not None else {}
-    h.update(headers or {})
-    if isinstance(body, (dict, list)):
-        body = json.dumps(body).encode()
-    c.request(method, path, body=body, headers=h)
-    r = c.getresponse()
-    out = (r.status, dict(r.getheaders()), r.read())
-    c.close()
-    return out
+    return exchange(HOST, PORT, method, path, body, headers, timeout)
 
 
 def raw(data, timeout=10):
     """Sends bytes as they stand; returns what comes back until the server closes."""
-    s = socket.create_connection((HOST, PORT), timeout=timeout)
-    try:
-        s.sendall(data)
-        out = b""
-        while True:
-            b = s.recv(65536)
-            if not b:
-                return out
-            out += b
-    except OSError as e:
-        return out or repr(e).encode()
-    finally:
-        s.close()
+    return send_raw(HOST, PORT, data, timeout)
 
 
 def status_of(reply):

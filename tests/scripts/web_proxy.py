@@ -8,10 +8,14 @@ shape and headers of the server; everything else passes unchanged.
 """
 import http.client
 import json
+import os
 import select
-import socket
 import sys
 import time
+
+sys.dont_write_bytecode = True  # keep tests/ free of caches
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "common"))
+from api_client import exchange, send_raw  # noqa: E402
 
 PROXY, SERVER = int(sys.argv[1]), int(sys.argv[2])
 HOST = "127.0.0.1"
@@ -38,33 +42,13 @@ def fail(what):
 
 def request(port, method, path, body=None, headers=None, timeout=60):
     """One request on a new connection: (status, lower-case headers, body)."""
-    c = http.client.HTTPConnection(HOST, port, timeout=timeout)
-    h = {"Content-Type": "application/json"} if body is not None else {}
-    h.update(headers or {})
-    if isinstance(body, (dict, list)):
-        body = json.dumps(body).encode()
-    c.request(method, path, body=body, headers=h)
-    r = c.getresponse()
-    out = (r.status, {k.lower(): v for k, v in r.getheaders()}, r.read())
-    c.close()
-    return out
+    status, got, data = exchange(HOST, port, method, path, body, headers, timeout)
+    return status, {k.lower(): v for k, v in got.items()}, data
 
 
-def raw(data, timeout=10):
-    """Sends bytes as they stand to the proxy; what comes back until it closes."""
-    s = socket.create_connection((HOST, PROXY), timeout=timeout)
-    try:
-        s.sendall(data)
-        out = b""
-        while True:
-            b = s.recv(65536)
-            if not b:
-                return out
-            out += b
-    except OSError as e:
-        return out or repr(e).encode()
-    finally:
-        s.close()
+def raw(data):
+    """Bytes as they stand to the proxy; what comes back until it closes."""
+    return send_raw(HOST, PROXY, data)
 
 
 def parse(reply):
