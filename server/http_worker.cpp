@@ -171,6 +171,9 @@ struct Worker {
   int ended_socket = -1;
   // When each worker was last handed a waiting request by this one.
   std::vector<std::int64_t> request_handed_ns;
+  // The daemon's connection limit, the same in every worker: one that holds
+  // this many would close a connection handed to it.
+  int max_connections = 0;
 };
 
 Worker worker;
@@ -182,6 +185,10 @@ unsigned IdleSeconds() {
   const ServeOptions& o = worker.config->options;
   return static_cast<unsigned>(std::ceil(std::max(1.0, o.idle_timeout + o.deadline)));
 }
+
+// A worker whose main loop has not ticked for this long (stopped, or
+// starved) is neither waited for nor handed connections.
+constexpr std::int64_t kAliveNs = 250'000'000;
 
 // Takes the worker off the listening socket: its accepting ends within a
 // poll interval, and the other workers no longer wait for its turn.
@@ -196,9 +203,6 @@ void StopAccepting() {
 // every connection of a burst, and one that computes takes connections it
 // reads only once it is done.
 bool MyTurn() {
-  // A worker whose main loop has not ticked lately (stopped, or starved) is
-  // not waited for.
-  constexpr std::int64_t kAlive = 250'000'000;
   const WorkerConfig& c = *worker.config;
   if (worker.computing || c.slot->busy_since_ns != 0)
     return false;
@@ -207,7 +211,7 @@ bool MyTurn() {
   for (int i = 0; i < c.workers; ++i) {
     const WorkerSlot& other = c.slots[i];
     if (&other != c.slot && other.accepting && other.busy_since_ns == 0 && other.connections < mine &&
-        now - other.heartbeat_ns < kAlive)
+        now - other.heartbeat_ns < kAliveNs)
       return false;
   }
   return true;
@@ -509,13 +513,13 @@ constexpr std::int64_t kRequestHandedNs = 100'000'000;
 // another; for an idle connection, preferably such a one, then the one
 // with the fewest connections, counting those handed to it in this round.
 int IdleWorker(const std::vector<int>& handed, bool with_request, std::int64_t now) {
-  constexpr std::int64_t kAlive = 250'000'000;
   const WorkerConfig& c = *worker.config;
   int best = -1;
   bool best_given = false;
   for (int i = 0; i < c.workers; ++i) {
     const WorkerSlot& other = c.slots[i];
-    if (i == c.index || !other.accepting || other.busy_since_ns != 0 || now - other.heartbeat_ns >= kAlive)
+    if (i == c.index || !other.accepting || other.busy_since_ns != 0 || now - other.heartbeat_ns >= kAliveNs ||
+        other.connections + handed[static_cast<std::size_t>(i)] >= worker.max_connections - 1)
       continue;
     const bool given = now - worker.request_handed_ns[static_cast<std::size_t>(i)] < kRequestHandedNs;
     if (given && with_request)
@@ -900,6 +904,7 @@ void RunWorker(const WorkerConfig& config) {
   unsigned max_connections = 4000;
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
     max_connections = static_cast<unsigned>(std::clamp<rlim_t>(files.rlim_cur, 96, max_connections + 64) - 64);
+  worker.max_connections = static_cast<int>(max_connections);
   worker.daemon = MHD_start_daemon(
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC | MHD_USE_NO_LISTEN_SOCKET, 0, nullptr, nullptr,
       OnRequest, nullptr, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
