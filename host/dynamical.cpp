@@ -97,10 +97,10 @@ std::optional<Dynamical> DeriveDynamical(const ReflexOut& r, float xr0, double w
   if (IsForbidden(r, xr0))
     return d;
 
-  // One |chih| for the widths, dE/E and the extinction length: the modulus
-  // of xrh + i xid, which is |sqrt(chih chihbar)| when the real and the
-  // absorption parts share their phase (the dipole parts; the quadrupole
-  // part is left out).
+  // One |chih| for the widths, dE/E and the extinction length, with the
+  // dipole absorption part: |sqrt(chih chihbar)| wherever the phases of xrh
+  // and xid are equal or opposite (any crystal of one element), and within
+  // |xid/xrh|^2 of it elsewhere.
   const double xrh = r.xrh, xid = r.xid;
   const double chih = std::sqrt(xrh * xrh + xid * xid);
   const double tan_t = std::tan(theta);
