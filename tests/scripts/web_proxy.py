@@ -10,6 +10,7 @@ import http.client
 import json
 import os
 import select
+import socket
 import sys
 import time
 
@@ -184,9 +185,38 @@ def check_spread():
     other.close()
 
 
+def check_scans_per_address():
+    # Twenty scans from one address at once: nginx lets 16 be under way and
+    # answers the others 429; those that wait for the two workers longer
+    # than the request timeout (under the sanitizers) get the server's 503.
+    body = json.dumps(SCAN).encode()
+    data = (f"POST /api/scan HTTP/1.1\r\nHost: {HOST}:{PROXY}\r\nContent-Type: application/json\r\n"
+            f"Content-Length: {len(body)}\r\nConnection: close\r\n\r\n").encode() + body
+    socks = [socket.create_connection((HOST, PROXY), timeout=120) for _ in range(20)]
+    for s in socks:
+        s.sendall(data)
+    replies = []
+    for s in socks:
+        out = b""
+        while True:
+            b = s.recv(1 << 20)
+            if not b:
+                break
+            out += b
+        s.close()
+        replies.append(parse(out))
+    refused = [r for r in replies if r[0] == 429]
+    others = sorted({r[0] for r in replies if r[0] != 429})
+    wrong = [r for r in refused if error_of(r[2]) != "more than 16 scans from this address are under way; try again"
+             or r[1].get("content-type") != ERROR_HEADERS["content-type"]]
+    if len(refused) != 4 or wrong or not set(others) <= {200, 503}:
+        fail(f"twenty scans at once: {len(refused)} refused ({wrong[:1]}), the others {others}")
+
+
 check_shapes()
 check_forwarded()
 check_spread()
+check_scans_per_address()
 if failures:
     print(f"web_proxy: {len(failures)} failures")
     sys.exit(1)
