@@ -5,21 +5,24 @@
 // of the frame that shows the plot, and of that the script that builds it.
 // Environment: ZYT_URL (the server), CHROMIUM (the browser).
 // Arguments: [--runs N] (20), [--quick] (2 runs: the smoke test),
-// [--cpu-slowdown N] (Chromium's CPU throttling: N times slower, as a
-// slower machine than the one measuring).
+// [--points N] (2001; the page takes up to 10001), [--cpu-slowdown N]
+// (Chromium's CPU throttling: N times slower, as a slower machine).
 import { launch } from "../tests/web/browser.mjs";
 
 const args = process.argv.slice(2);
 const quick = args.includes("--quick");
-const at = args.indexOf("--runs");
-const runs = at >= 0 ? Number(args[at + 1]) : quick ? 2 : 20;
-const st = args.indexOf("--cpu-slowdown");
-const slowdown = st >= 0 ? Number(args[st + 1]) : 1;
-if (!Number.isInteger(runs) || runs < 1 || !(slowdown >= 1)) {
-  console.error("bench_page: --runs takes a whole number from 1, --cpu-slowdown a number from 1");
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 ? Number(args[i + 1]) : fallback;
+};
+const runs = option("--runs", quick ? 2 : 20);
+const slowdown = option("--cpu-slowdown", 1), POINTS = option("--points", 2001), TARGET_MS = 100;
+if (!Number.isInteger(runs) || runs < 1 || !(slowdown >= 1) ||
+    !Number.isInteger(POINTS) || POINTS < 2 || POINTS > 10001) {
+  console.error("bench_page: --runs takes a whole number from 1, --points one from 2 to 10001, " +
+                "--cpu-slowdown a number from 1");
   process.exit(2);
 }
-const POINTS = 2001, TARGET_MS = 100;
 
 const errors = [];
 const browser = await launch();
@@ -67,13 +70,15 @@ try {
   const ms = (v) => v.toFixed(1).padStart(7);
   console.log(`Chromium ${browser.version()}${slowdown > 1 ? `, CPU ${slowdown} times slower` : ""}, ` +
               `${POINTS}-point curve, sigma and pi, ${runs} runs; ms`);
-  console.log("case                      median    worst  script median  script worst");
+  // The first drawing of a fresh page is the slowest: its code is cold and
+  // the page lays out the tool's figures for the first time.
+  console.log("case                      median    worst    first  script median  script worst");
   let worst = 0;
   for (const [name, samples] of Object.entries(cases)) {
     const total = samples.map((s) => s[0]), script = samples.map((s) => s[1]);
     worst = Math.max(worst, ...total);
-    console.log(`${name.padEnd(24)}${ms(median(total))}  ${ms(Math.max(...total))}  ${ms(median(script)).padStart(13)}` +
-                `  ${ms(Math.max(...script)).padStart(12)}`);
+    console.log(`${name.padEnd(24)}${ms(median(total))}  ${ms(Math.max(...total))}  ${ms(total[0])}` +
+                `  ${ms(median(script)).padStart(13)}  ${ms(Math.max(...script)).padStart(12)}`);
   }
   console.log(`target: drawn within ${TARGET_MS} ms of the answer: ${worst <= TARGET_MS ? "met" : "not met"} (worst ${worst.toFixed(1)} ms)`);
 } catch (e) {
