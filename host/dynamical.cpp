@@ -56,7 +56,9 @@ void AddCurveFigures(Dynamical& d, const ReflexOut& r, float xr0, float xi0, dou
   cut.asym_deg = asym_deg;
   const PolarisedChi pc = ChiFromLibrary(chi, theta);
   for (auto [pol, p] : {std::pair{BeamPolarisation::sigma, &d.sigma}, std::pair{BeamPolarisation::pi, &d.pi}}) {
-    if (!p->note.empty())
+    // A polarisation without values (left out with its note, or C = 0)
+    // gets no curve either.
+    if (!p->extinction_length)
       continue;
     ScanSpec s;
     s.points = 801;
@@ -95,15 +97,21 @@ std::optional<Dynamical> DeriveDynamical(const ReflexOut& r, float xr0, double w
   if (IsForbidden(r, xr0))
     return d;
 
+  // One |chih| for the widths, dE/E and the extinction length, with the
+  // dipole absorption part: |sqrt(chih chihbar)| wherever the phases of xrh
+  // and xid are equal or opposite (any crystal of one element), and within
+  // |xid/xrh|^2 of it elsewhere.
   const double xrh = r.xrh, xid = r.xid;
-  const double chih = std::sqrt(xrh * xrh + xid * xid);  // dipole parts
+  const double chih = std::sqrt(xrh * xrh + xid * xid);
   const double tan_t = std::tan(theta);
   const double sin_t = std::sin(theta);
-  // Near backscattering the angle width reaches the distance to 90 degrees:
-  // the curve in angle folds over and the two-beam widths in angle mean
-  // nothing, while dE/E and the extinction length stay finite.
+  // Near backscattering the curve in angle runs into 90 degrees, where the
+  // incidence angle turns back: once the shifted centre and two widths reach
+  // half the distance to 90 degrees the curve in angle widens and folds, and
+  // the two-beam widths and shift in angle mean nothing (the corrected angle
+  // would pass 90 degrees), while dE/E and the extinction length stay finite.
   const double sigma_width = 2 * chih / (std::sqrt(abs_b) * std::fabs(sin2t));
-  if (!(std::isfinite(sigma_width) && 2 * sigma_width < kPi / 2 - theta)) {
+  if (!(std::isfinite(sigma_width) && d.refraction_shift + 2 * sigma_width < (kPi / 2 - theta) / 2)) {
     d.angle_quantities = false;
     d.notes.push_back("near backscattering: widths and shift in angle left out, the curve in angle folds at 90 degrees");
   }
@@ -119,7 +127,8 @@ std::optional<Dynamical> DeriveDynamical(const ReflexOut& r, float xr0, double w
       p.darwin_width = 2 * c * chih / (std::sqrt(abs_b) * std::fabs(sin2t));
       p.darwin_width_exit = *p.darwin_width * abs_b;
     }
-    p.extinction_length = wave * std::sqrt(std::fabs(gamma0 * gammah)) / (kPi * c * xrh);
+    // Lambda0 / pi: the 1/e depth of the amplitude at the centre.
+    p.extinction_length = wave * std::sqrt(std::fabs(gamma0 * gammah)) / (kPi * c * chih);
     if (p.darwin_width && tan_t > 0 && std::isfinite(tan_t))
       p.resolution = *p.darwin_width / tan_t;
     else
@@ -135,7 +144,8 @@ std::optional<Dynamical> DeriveDynamical(const ReflexOut& r, float xr0, double w
   const double critical = std::sqrt(std::fabs(double(xr0)));
   const double glancing = std::min(std::asin(std::min(1.0, gamma0)), std::asin(std::min(1.0, std::fabs(gammah))));
   d.grazing = glancing < kGrazingCritical * critical;
-  if (opt.with_curve || d.grazing) {
+  // The curve in angle folds near backscattering: no figures from it there.
+  if ((opt.with_curve || d.grazing) && d.angle_quantities) {
     AddCurveFigures(d, r, xr0, opt.xi0, wave, energy_kev, asym_deg);
     if (d.grazing) {
       // The first-order width and shift grow without bound at grazing

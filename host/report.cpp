@@ -50,21 +50,65 @@ nlohmann::json Opt(const std::optional<double>& v, double scale = 1) {
   return v && std::isfinite(*v) ? nlohmann::json(*v * scale) : nlohmann::json(nullptr);
 }
 
+// What the extinction length is, after its values.
+constexpr const char* kExtinctionMeaning = " (Lambda0/pi: 1/e depth of the amplitude)";
+
 std::string Angle(double rad) { return Fmt("%.4g urad (%.4g arcsec)", rad * 1e6, rad * kArcsec); }
 
 // The dynamical quantities of a computed reflection, with the host's angle
 // from d and the wavelength where the library rounds it, the pi check
 // against absorption and the figures of the rocking curve.
-std::optional<Dynamical> DynamicalOf(const CalcResult& res, const ReflexRow& row, bool with_curve) {
+std::optional<Dynamical> DynamicalOf(const CalcResult& res, const ReflexRow& row) {
   const ZytCall& c = res.call;
   DynamicalOptions opt;
   opt.xi0 = c.xi0;
-  opt.with_curve = with_curve;
+  opt.with_curve = true;
   const double wave = res.host.energy ? WaveFromEnergy(*res.host.energy) : double(c.wave);
   if (const auto d = DSpacing(c.lattice, row.hkl))
     if (const auto t = BraggAngle(wave, *d))
       opt.host_angle = *t * kDeg;
   return DeriveDynamical(row.out, c.xr0, c.wave, res.energy, res.host.asym, opt);
+}
+
+// The report's note lines of a computed reflection, the same texts in the
+// JSON's notes.
+std::vector<std::string> ReflexNotes(bool forbidden, const std::optional<Dynamical>& dyn) {
+  if (forbidden)
+    return {kForbiddenText};
+  return dyn ? dyn->notes : std::vector<std::string>{};
+}
+
+// The host's angle where it stands in for the library's.
+std::optional<double> HostAngle(const ReflexOut& r, const std::optional<Dynamical>& dyn) {
+  if (dyn && dyn->bragg_angle != r.qb)
+    return dyn->bragg_angle;
+  return std::nullopt;
+}
+
+// The dynamical rows of a reflection that is not forbidden.
+void DynamicalText(std::string& out, const CalcResult& res, const Dynamical& dyn) {
+  if (res.host.asym != 0)
+    Row(out, "asymmetry b", Fmt("%.6g (alpha %.6g degrees)", dyn.b, res.host.asym));
+  for (const auto& [label, p] : {std::pair{"Darwin width sigma", dyn.sigma}, std::pair{"Darwin width pi", dyn.pi}})
+    Row(out, label, p.darwin_width ? Angle(*p.darwin_width) : std::string("-"));
+  if (res.host.asym != 0)
+    for (const auto& [label, p] : {std::pair{"exit width sigma", dyn.sigma}, std::pair{"exit width pi", dyn.pi}})
+      Row(out, label, p.darwin_width_exit ? Angle(*p.darwin_width_exit) : std::string("-"));
+  auto curve = [](const Polarisation& p) {
+    return p.curve_fwhm ? Fmt("%.4g urad, peak %.4g", *p.curve_fwhm * 1e6, *p.curve_peak) : std::string("-");
+  };
+  Row(out, "curve FWHM sigma", curve(dyn.sigma));
+  Row(out, "curve FWHM pi", curve(dyn.pi));
+  Row(out, "refraction shift", dyn.angle_quantities ? Angle(dyn.refraction_shift) : std::string("-"));
+  Row(out, "corrected angle", dyn.angle_quantities ? Fmt("%.6f degrees", dyn.corrected_angle) : std::string("-"));
+  auto len = [](const Polarisation& p) {
+    return p.extinction_length ? Fmt("%.4g um", *p.extinction_length * 1e-4) : std::string("-");
+  };
+  Row(out, "extinction length", len(dyn.sigma) + " sigma, " + len(dyn.pi) + " pi" + kExtinctionMeaning);
+  auto res_text = [](const Polarisation& p) {
+    return p.resolution ? Fmt("%.3e (%.4g eV)", *p.resolution, *p.resolution_ev) : std::string("-");
+  };
+  Row(out, "dE/E sigma, pi", res_text(dyn.sigma) + ", " + res_text(dyn.pi));
 }
 
 void ReflexText(std::string& out, const CalcResult& res, const ReflexRow& row) {
@@ -80,7 +124,10 @@ void ReflexText(std::string& out, const CalcResult& res, const ReflexRow& row) {
   }
   const ReflexOut& r = row.out;
   const bool forbidden = IsForbidden(r, c.xr0);
+  const auto dyn = DynamicalOf(res, row);
   Row(out, "Bragg angle", Fmt("%.6f degrees", r.qb));
+  if (const auto host = HostAngle(r, dyn))
+    Row(out, "Bragg angle (host)", Fmt("%.6f degrees, from d and the wavelength", *host));
   const auto d = DSpacing(c.lattice, row.hkl);
   Row(out, "d-spacing", d ? Fmt("%.6g Angstrom", *d) : std::string("-"));
   auto phase = [&](float p) {
@@ -95,49 +142,26 @@ void ReflexText(std::string& out, const CalcResult& res, const ReflexRow& row) {
   Row(out, "|xrh|, phase/pi", Sci(r.xrh) + phase(r.xrh_phase));
   Row(out, "|xih| dipole", Sci(r.xid) + phase(r.xid_phase));
   Row(out, "|xih| quadrupole", Sci(r.xiq) + phase(r.xiq_phase));
-  if (forbidden) {
-    Row(out, "note", kForbiddenText);
-    return;
+  if (!forbidden) {
+    const auto ratio = XihOverXrh(r);
+    Row(out, "|xih/xrh|", ratio ? Fmt("%.6g", *ratio) : std::string("-"));
   }
-  const auto ratio = XihOverXrh(r);
-  Row(out, "|xih/xrh|", ratio ? Fmt("%.6g", *ratio) : std::string("-"));
-  const auto dyn = DynamicalOf(res, row, true);
-  if (!dyn)
-    return;
-  if (dyn->bragg_angle != r.qb)
-    Row(out, "Bragg angle (host)", Fmt("%.6f degrees, from d and the wavelength", dyn->bragg_angle));
-  if (res.host.asym != 0)
-    Row(out, "asymmetry b", Fmt("%.6g (alpha %.6g degrees)", dyn->b, res.host.asym));
-  for (const auto& [label, p] : {std::pair{"Darwin width sigma", dyn->sigma}, std::pair{"Darwin width pi", dyn->pi}})
-    Row(out, label, p.darwin_width ? Angle(*p.darwin_width) : std::string("-"));
-  if (res.host.asym != 0)
-    for (const auto& [label, p] : {std::pair{"exit width sigma", dyn->sigma}, std::pair{"exit width pi", dyn->pi}})
-      Row(out, label, p.darwin_width_exit ? Angle(*p.darwin_width_exit) : std::string("-"));
-  auto curve = [](const Polarisation& p) {
-    return p.curve_fwhm ? Fmt("%.4g urad, peak %.4g", *p.curve_fwhm * 1e6, *p.curve_peak) : std::string("-");
-  };
-  Row(out, "curve FWHM sigma", curve(dyn->sigma));
-  Row(out, "curve FWHM pi", curve(dyn->pi));
-  Row(out, "refraction shift", dyn->angle_quantities ? Angle(dyn->refraction_shift) : std::string("-"));
-  Row(out, "corrected angle", dyn->angle_quantities ? Fmt("%.6f degrees", dyn->corrected_angle) : std::string("-"));
-  auto len = [](const Polarisation& p) {
-    return p.extinction_length ? Fmt("%.4g um", *p.extinction_length * 1e-4) : std::string("-");
-  };
-  Row(out, "extinction length", len(dyn->sigma) + " sigma, " + len(dyn->pi) + " pi");
-  auto res_text = [](const Polarisation& p) {
-    return p.resolution ? Fmt("%.3e (%.4g eV)", *p.resolution, *p.resolution_ev) : std::string("-");
-  };
-  Row(out, "dE/E sigma, pi", res_text(dyn->sigma) + ", " + res_text(dyn->pi));
-  for (const auto& n : dyn->notes)
+  if (!forbidden && dyn)
+    DynamicalText(out, res, *dyn);
+  for (const auto& n : ReflexNotes(forbidden, dyn))
     Row(out, "note", n);
 }
 
 nlohmann::json PolarisationJson(const Polarisation& p) {
   return {{"darwin_width_urad", Opt(p.darwin_width, 1e6)},
           {"darwin_width_arcsec", Opt(p.darwin_width, kArcsec)},
+          {"exit_width_urad", Opt(p.darwin_width_exit, 1e6)},
+          {"curve_fwhm_urad", Opt(p.curve_fwhm, 1e6)},
+          {"peak_reflectivity", Opt(p.curve_peak)},
           {"extinction_length_um", Opt(p.extinction_length, 1e-4)},
           {"resolution_dE_over_E", Opt(p.resolution)},
-          {"resolution_dE_eV", Opt(p.resolution_ev)}};
+          {"resolution_dE_eV", Opt(p.resolution_ev)},
+          {"note", p.note.empty() ? nlohmann::json(nullptr) : nlohmann::json(p.note)}};
 }
 
 nlohmann::json ReflexJson(const CalcResult& res, const ReflexRow& row) {
@@ -150,10 +174,12 @@ nlohmann::json ReflexJson(const CalcResult& res, const ReflexRow& row) {
   const ReflexOut& r = row.out;
   const bool forbidden = ok && IsForbidden(r, c.xr0);
   const auto ratio = XihOverXrh(r);
-  const auto dyn = ok ? DynamicalOf(res, row, false) : std::nullopt;
+  const auto dyn = ok ? DynamicalOf(res, row) : std::nullopt;
   auto value = [&](float v) { return ok ? FloatJson(v) : json(nullptr); };
   auto phase = [&](float p) { return ok && !forbidden ? FloatJson(PhaseOverPi(p)) : json(nullptr); };
   j["bragg_angle"] = row.ok ? FloatJson(r.qb) : json(nullptr);
+  const auto host_angle = ok ? HostAngle(r, dyn) : std::nullopt;
+  j["bragg_angle_host"] = host_angle ? json(*host_angle) : json(nullptr);
   j["xrh_mod"] = value(r.xrh);
   j["xrh_phase"] = phase(r.xrh_phase);
   j["xid_mod"] = value(r.xid);
@@ -174,6 +200,7 @@ nlohmann::json ReflexJson(const CalcResult& res, const ReflexRow& row) {
   }
   j["sigma"] = PolarisationJson(dyn ? dyn->sigma : Polarisation{});
   j["pi"] = PolarisationJson(dyn ? dyn->pi : Polarisation{});
+  j["notes"] = ok ? ReflexNotes(forbidden, dyn) : std::vector<std::string>{};
   j["error"] = row.ok ? json(nullptr) : json(row.error);
   j["ierr"] = row.ierr;
   j["lambda_over_2d"] = row.lambda_over_2d ? json(*row.lambda_over_2d) : json(nullptr);

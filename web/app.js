@@ -319,6 +319,12 @@
       }
       body.append(tr);
       ++rows;
+      // Why a value is left out or where it comes from (grazing, backscattering, pi).
+      for (const n of f.forbidden ? [] : f.notes || []) {
+        const note = el("tr", { "data-note-for": hkl });
+        note.append(el("th", { scope: "row" }, ""), el("td", { class: "note", colspan: "7" }, n));
+        body.append(note);
+      }
     }
     $("dynamical-geometry").textContent = r.asymmetry_angle
       ? `(asymmetric, α = ${gfmt(r.asymmetry_angle)}°)` : "(symmetric)";

@@ -395,13 +395,22 @@ def test_dynamical_quantities_of_si_111():
     assert f.pi["darwin_width_urad"] == pytest.approx(w * abs(math.cos(2 * th)) * 1e6, rel=1e-6)
     assert f.refraction_shift_urad == pytest.approx(-r.xr0 / math.sin(2 * th) * 1e6, rel=1e-6)
     assert f.sigma["extinction_length_um"] == pytest.approx(
-        r.wavelength * math.sin(th) / (math.pi * f.xrh_mod) * 1e-4, rel=1e-6)
+        r.wavelength * math.sin(th) / (math.pi * chih) * 1e-4, rel=1e-6)
     assert f.sigma["resolution_dE_eV"] == pytest.approx(w / math.tan(th) * 8048, rel=1e-6)
     assert 6.75 < f.sigma["darwin_width_arcsec"] < 7.05 and 1.45 < f.sigma["extinction_length_um"] < 1.55
     a = zyt.calc("Si", hkl=(1, 1, 1), energy=8.048, asym=5).reflections[0]
     b = -math.sin(th - math.radians(5)) / math.sin(th + math.radians(5))
     assert a.asymmetry_factor == pytest.approx(b, rel=1e-6)
     assert a.sigma["darwin_width_urad"] == pytest.approx(w / math.sqrt(abs(b)) * 1e6, rel=1e-6)
+    assert a.sigma["exit_width_urad"] == pytest.approx(a.sigma["darwin_width_urad"] * abs(a.asymmetry_factor), rel=1e-12)
+    assert 1.05 < f.sigma["curve_fwhm_urad"] / f.sigma["darwin_width_urad"] < 1.07
+    assert f.notes == [] and f.bragg_angle_host is None and f.as_dict()["notes"] == []
+    # Near backscattering the host's angle; pi flagged where absorption outweighs it.
+    back = zyt.calc("Si", hkl=(8, 8, 0), energy=12.915).reflections[0]
+    assert back.bragg_angle == 90 and back.bragg_angle_host == pytest.approx(89.276957, abs=1e-6)
+    weak = zyt.calc("Si", hkl=(4, 0, 0), energy=6.456986).reflections[0]
+    assert weak.notes == ["pi: C|chih| below xi0: absorption outweighs the reflection"]
+    assert weak.pi["curve_fwhm_urad"] is None and weak.sigma["peak_reflectivity"] > 0.9
     with pytest.raises(ValueError, match="asym"):
         zyt.calc("Si", hkl=(1, 1, 1), asym=90)
 

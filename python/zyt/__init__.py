@@ -128,16 +128,23 @@ class Reflection:
     the Bragg case, for the asymmetry angle of the request: asymmetry_factor
     b, refraction_shift_urad / _arcsec of the centre, corrected_bragg_angle
     (degrees), and per polarisation (`sigma`, `pi`: dicts) the Darwin width
-    darwin_width_urad / _arcsec, extinction_length_um, resolution_dE_over_E
-    and resolution_dE_eV. A reflection that could not be computed has
-    `error` (a plain reason), `ierr` and `messages` (the library's lines)
-    and None elsewhere. The values are those of `zyt calc --json`."""
+    darwin_width_urad / _arcsec, exit_width_urad (|b| times it),
+    curve_fwhm_urad and peak_reflectivity of the thick crystal's rocking
+    curve, extinction_length_um (Lambda0/pi, the 1/e depth of the
+    amplitude), resolution_dE_over_E, resolution_dE_eV and a `note` where
+    its values are left out. bragg_angle_host is the host's angle from d and
+    the wavelength where it stands in for the library's (near
+    backscattering), else None; `notes` the report's note lines (grazing
+    cut, backscattering, pi, forbidden). A left-out value is None. A
+    reflection that could not be computed has `error` (a plain reason),
+    `ierr` and `messages` (the library's lines) and None elsewhere. The
+    values are those of `zyt calc --json`."""
 
-    __slots__ = ("hkl", "d_spacing", "bragg_angle", "xrh_mod", "xrh_phase", "xid_mod",
+    __slots__ = ("hkl", "d_spacing", "bragg_angle", "bragg_angle_host", "xrh_mod", "xrh_phase", "xid_mod",
                  "xid_phase", "xiq_mod", "xiq_phase", "xih_over_xrh", "forbidden",
                  "asymmetry_factor", "refraction_shift_urad", "refraction_shift_arcsec",
                  "corrected_bragg_angle", "sigma", "pi", "error", "ierr", "lambda_over_2d",
-                 "messages")
+                 "messages", "notes")
 
     def __init__(self, doc: Dict[str, Any]) -> None:
         for k in self.__slots__:
@@ -153,6 +160,7 @@ class Reflection:
         d["hkl"] = list(self.hkl)
         d["sigma"], d["pi"] = dict(self.sigma), dict(self.pi)
         d["messages"] = list(self.messages)
+        d["notes"] = list(self.notes)
         return d
 
     def __repr__(self) -> str:

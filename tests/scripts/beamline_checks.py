@@ -58,9 +58,23 @@ def expected(doc, refl, asym=0.0):
     out = {"b": b, "shift": -xr0 * (1 + 1 / abs(b)) / (2 * math.sin(2 * th))}
     for pol, c in (("sigma", 1.0), ("pi", abs(math.cos(2 * th)))):
         w = 2 * c * chih / (math.sqrt(abs(b)) * math.sin(2 * th))
-        out[pol] = {"w": w, "ext": lam * math.sqrt(abs(g0 * gh)) / (math.pi * c * xrh),
+        out[pol] = {"w": w, "ext": lam * math.sqrt(abs(g0 * gh)) / (math.pi * c * chih),
                     "res": w / math.tan(th), "ev": w / math.tan(th) * doc["energy"] * 1e3}
     return out
+
+
+def same_curve(doc, args, refl, pol, what, rel=1e-5):
+    """calc's curve FWHM and peak against `zyt curve` at its 801 points."""
+    code, out, err = zyt("curve", "--json", "--points", "801", "--polarisation", pol, *args)
+    check(code == 0, f"{what} curve: {code} {err}")
+    c = json.loads(out)
+    got = refl[pol]
+    # calc computes from the library's float wavelength and angle, curve
+    # from the host's doubles: they agree to the floats' precision (less at
+    # grazing angles, where the curve hangs on the angle's last digits).
+    close(got["curve_fwhm_urad"], c["fwhm_urad"], rel, f"{what} {pol} curve FWHM")
+    close(got["peak_reflectivity"], c["peak_reflectivity"], rel, f"{what} {pol} peak")
+    return c
 
 
 def same_quantities(doc, refl, asym, what):
@@ -102,7 +116,10 @@ with tempfile.TemporaryDirectory() as WORK:
         "  Darwin width pi        %.4g urad (%.4g arcsec)" % (r["pi"]["darwin_width_urad"], r["pi"]["darwin_width_arcsec"]),
         "  refraction shift       %.4g urad (%.4g arcsec)" % (r["refraction_shift_urad"], r["refraction_shift_arcsec"]),
         "  corrected angle        %.6f degrees" % r["corrected_bragg_angle"],
-        "  extinction length      %.4g um sigma, %.4g um pi" % (sig["extinction_length_um"], r["pi"]["extinction_length_um"]),
+        "  extinction length      %.4g um sigma, %.4g um pi (Lambda0/pi: 1/e depth of the amplitude)" % (
+            sig["extinction_length_um"], r["pi"]["extinction_length_um"]),
+        "  curve FWHM sigma       %.4g urad, peak %.4g" % (sig["curve_fwhm_urad"], sig["peak_reflectivity"]),
+        "  curve FWHM pi          %.4g urad, peak %.4g" % (r["pi"]["curve_fwhm_urad"], r["pi"]["peak_reflectivity"]),
         "  dE/E sigma, pi         %.3e (%.4g eV), %.3e (%.4g eV)" % (
             sig["resolution_dE_over_E"], sig["resolution_dE_eV"], r["pi"]["resolution_dE_over_E"], r["pi"]["resolution_dE_eV"]),
         "  energy                 8.048 keV",
@@ -111,6 +128,15 @@ with tempfile.TemporaryDirectory() as WORK:
     for w in want_lines:
         check(w in lines, f"report lacks the line {w!r}")
     check(code == 0 and err == "", f"Si 111 report: {code} {err}")
+
+    # The curve figures are those of `zyt curve` at the same points, and the
+    # Darwin curve's FWHM is 1.06 times the total-reflection width.
+    for pol in ("sigma", "pi"):
+        same_curve(doc, ["--code", "Si", "--hkl", "1,1,1", "--energy", "8.048"], r, pol, "Si 111")
+    check(1.05 < sig["curve_fwhm_urad"] / sig["darwin_width_urad"] < 1.07,
+          f"Si 111 FWHM / width {sig['curve_fwhm_urad'] / sig['darwin_width_urad']}")
+    check(r["notes"] == [] and r["bragg_angle_host"] is None and sig["note"] is None
+          and sig["exit_width_urad"] == sig["darwin_width_urad"], f"Si 111 plain: {r}")
 
     # --- an asymmetric cut: b, the widths and the lengths follow
     doc, _ = calc_json("--code", "Si", "--hkl", "1,1,1", "--energy", "8.048", "--asym", "5")
@@ -127,6 +153,90 @@ with tempfile.TemporaryDirectory() as WORK:
     check(f"zyt: reflection (1 1 1): {want}" in err.split("\n"), f"asym 20 stderr: {err}")
     code, _, err = zyt("calc", "--asym", "90")
     check(code == 2 and "--asym" in err, f"--asym 90: {code} {err}")
+
+    # --- where the first-order formulas fail: the report's rows in the JSON ----
+    # Grazing incidence (0.021 degrees): width and centre of the exact curve.
+    args = ["--code", "Si", "--hkl", "1,1,1", "--energy", "8.048", "--asym", "14.2"]
+    doc, _ = calc_json(*args)
+    g = doc["reflections"][0]
+    grazing = "grazing incidence or exit: width and shift from the exact curve (its FWHM and centre)"
+    check(g["notes"] == [grazing] and g["bragg_angle_host"] is None, f"grazing notes: {g['notes']}")
+    for pol in ("sigma", "pi"):
+        c = same_curve(doc, args, g, pol, "Si 111 asym 14.2", 1e-4)
+        p = g[pol]
+        check(p["darwin_width_urad"] == p["curve_fwhm_urad"] and p["note"] is None, f"grazing {pol}: {p}")
+        close(p["exit_width_urad"], p["curve_fwhm_urad"] * abs(g["asymmetry_factor"]), 1e-12, f"grazing {pol} exit width")
+    close(g["refraction_shift_urad"], c["centre_offset_urad"], 1e-3, "grazing shift = the curve's centre")
+    first = expected(doc, g, 14.2)
+    check(first["sigma"]["w"] * 1e6 > 7 * g["sigma"]["darwin_width_urad"], f"grazing: first order {first['sigma']['w']}")
+    code, text, _ = zyt("calc", *args)
+    lines = text.split("\n")
+    for pol in ("sigma", "pi"):
+        for w in ("  exit width %-11s %.4g urad (%.4g arcsec)" % (pol, g[pol]["exit_width_urad"],
+                                                              g[pol]["exit_width_urad"] * 1e-6 * ARCSEC),
+                  "  curve FWHM %-11s %.4g urad, peak %.4g" % (pol, g[pol]["curve_fwhm_urad"], g[pol]["peak_reflectivity"])):
+            check(w in lines, f"grazing report lacks {w!r}")
+    check("  note                   " + grazing in lines, "grazing: the report's note")
+
+    # Near backscattering: the host's angle; widths in angle while the curve
+    # stays clear of 90 degrees, never a corrected angle past it.
+    doc, _ = calc_json("--code", "Si", "--hkl", "8,8,0", "--energy", "12.915")
+    x = doc["reflections"][0]
+    want = math.degrees(math.asin(HC / 12.915 / (2 * x["d_spacing"])))
+    check(x["bragg_angle"] == 90.0 and x["notes"] == [], f"Si 880: {x['bragg_angle']} {x['notes']}")
+    close(x["bragg_angle_host"], want, 1e-12, "Si 880 host angle")
+    close(x["corrected_bragg_angle"], want + x["refraction_shift_urad"] * 1e-6 * 180 / math.pi, 1e-12,
+          "Si 880 corrected angle from the host's")
+    for pol in ("sigma", "pi"):
+        same_curve(doc, ["--code", "Si", "--hkl", "8,8,0", "--energy", "12.915"], x, pol, "Si 880")
+    code, text, _ = zyt("calc", "--code", "Si", "--hkl", "8,8,0", "--energy", "12.915")
+    check("  Bragg angle (host)     %.6f degrees, from d and the wavelength" % want in text.split("\n"),
+          "Si 880: the report's host angle")
+    back = "near backscattering: widths and shift in angle left out, the curve in angle folds at 90 degrees"
+    for energy in ("12.91398", "12.91399", "12.91401", "12.91405", "12.9142"):
+        doc, _ = calc_json("--code", "Si", "--hkl", "8,8,0", "--energy", energy)
+        x = doc["reflections"][0]
+        s = x["sigma"]
+        if x["corrected_bragg_angle"] is None:
+            check(x["notes"] == [back] and s["darwin_width_urad"] is None and s["curve_fwhm_urad"] is None
+                  and x["refraction_shift_urad"] is None, f"Si 880 at {energy}: {x}")
+        else:
+            check(x["notes"] == [] and x["corrected_bragg_angle"] + 2 * s["darwin_width_urad"] * 1e-6 * 180 / math.pi
+                  < 90 and s["curve_fwhm_urad"] is not None, f"Si 880 at {energy}: {x}")
+        check(s["resolution_dE_over_E"] > 0 and s["extinction_length_um"] > 0, f"Si 880 at {energy}: {s}")
+    check(x["corrected_bragg_angle"] is not None, "Si 880 at 12.9142 keV: the widths in angle")
+
+    # pi at 2theta = 90 degrees: flagged, no values, sigma untouched.
+    doc, _ = calc_json("--code", "Si", "--hkl", "4,0,0", "--energy", "6.456986")
+    x = doc["reflections"][0]
+    weak = "C|chih| below xi0: absorption outweighs the reflection"
+    check(x["notes"] == ["pi: " + weak], f"pi flagged: {x['notes']}")
+    check(x["pi"] == {"darwin_width_urad": None, "darwin_width_arcsec": None, "exit_width_urad": None,
+                      "curve_fwhm_urad": None, "peak_reflectivity": None, "extinction_length_um": None,
+                      "resolution_dE_over_E": None, "resolution_dE_eV": None, "note": weak}, f"pi: {x['pi']}")
+    same_curve(doc, ["--code", "Si", "--hkl", "4,0,0", "--energy", "6.456986"], x, "sigma", "Si 400")
+
+    # --- the commands shown in docs/beamline-quantities.md print what it shows --
+    with open(os.path.join(SRC, "docs", "beamline-quantities.md"), encoding="utf-8") as f:
+        page = f.read().split("\n")
+    shown = 0
+    for i, l in enumerate(page):
+        if l.strip() != "```" or i + 1 >= len(page) or not page[i + 1].strip().startswith("$ zyt "):
+            continue
+        indent = len(page[i + 1]) - len(page[i + 1].lstrip())
+        end = next(k for k in range(i + 2, len(page)) if page[k].strip() == "```")
+        block = [b[indent:] for b in page[i + 2:end]]
+        command = page[i + 1].strip()[len("$ zyt "):].split()
+        code, text, _ = zyt(*command)
+        got = text.split("\n")
+        at = [k for k in range(len(got)) if got[k:k + len(block)] == block]
+        check(code == 0 and at, f"docs: `zyt {' '.join(command)}` no longer prints {block}")
+        shown += 1
+    check(shown >= 4, f"docs: {shown} commands found")
+    # The grazing case's first-order figures as the page gives them.
+    words = " ".join(" ".join(page).split())
+    want = "where the formulas give %.0f µrad and %.0f mrad" % (first["sigma"]["w"] * 1e6, first["shift"] * 1e3)
+    check(want in words, f"docs lack {want!r}")
 
     # --- the given energy: the current hc, echoed as given --------------------
     by_energy, _ = calc_json("--code", "GaAs", "--hkl", "0,0,4", "--energy", "10")

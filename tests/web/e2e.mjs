@@ -88,6 +88,19 @@ try {
   });
   check(wide <= 0, `the page or its table scrolls sideways by ${wide}px`);
 
+  // A note row under the reflection it explains: pi of Si 422 at Cu-Ka1
+  // (2 theta = 88 degrees) is weaker than the absorption.
+  await hkl.fill("4 2 2");
+  await hkl.press("Enter");
+  await page.waitForSelector('#results[data-count="3"][data-state="done"]');
+  const note = await page.textContent('#dynamical tr[data-note-for="4 2 2"] td.note');
+  check(note === "pi: C|chih| below xi0: absorption outweighs the reflection", `Si 422 note: ${note}`);
+  check(await page.textContent('#dynamical tr[data-hkl="4 2 2"] [data-field=darwin_pi_arcsec]') === "–",
+        "Si 422: a pi width beside the note");
+  await hkl.fill("4 0 0");
+  await hkl.press("Enter");
+  await page.waitForSelector('#results[data-count="4"][data-state="done"]');
+
   // The scan: three curves; over 1 to 10 keV the Si K edge is marked.
   const scan = async (from, to, n) => {
     await page.getByLabel("From, keV").fill(String(from));
