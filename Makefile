@@ -34,10 +34,13 @@ test: build
 # change of the machine's load; the summaries take the medians.
 BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
 	--benchmark_report_aggregates_only=true
-# Then the Python module beside python3-xraylib (bench/bench_python.py).
+# Then the Python module beside python3-xraylib (bench/bench_python.py), and
+# the page's drawing of a rocking curve in headless Chromium, which needs no
+# benchmark build (bench/bench_page.sh).
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" $(BENCH_FLAGS) || exit 1; done
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] || continue; "$$b" $(BENCH_FLAGS) || exit 1; done
 	ZYT_LIB_DIR=$(BUILD)/lib ZYT_DATA_DIR=$(BUILD)/share/zyt PYTHONPATH=python $(ZYT_PYTHON) bench/bench_python.py $(BUILD)
+	bash bench/bench_page.sh . $(BUILD)
 
 data:
 	@$(DEPS) test

@@ -148,6 +148,7 @@
     $("curve-status").textContent = "Computing…";
     const answers = await Promise.all(pols.map((p) => page.api("/api/curve", { ...req, polarisation: p })));
     $("curve-status").textContent = "";
+    performance.mark("zyt-curve-answer");
     const curves = [];
     for (let i = 0; i < pols.length; i++) {
       const { status, body } = answers[i];
@@ -160,11 +161,19 @@
       curves.push({ pol: pols[i], doc: body });
     }
     shown = curves;
-    const start = performance.now();
     drawCurves(curves, $("curve-log").checked);
     showFigures(curves);
-    $("curve-figure").dataset.drawMs = String(Math.round(performance.now() - start));
     $("curve-save").hidden = false;
+    timeToPaint("zyt-curve-draw", "zyt-curve-answer");
+  }
+
+  // Measures from the mark START to the end of the next frame's rendering:
+  // a task queued from requestAnimationFrame runs once that frame's style,
+  // layout and paint are done, so the figure counts what the reader waits
+  // for, not only the script that builds the plot.
+  function timeToPaint(name, start) {
+    performance.mark(`${name}-script`);
+    requestAnimationFrame(() => setTimeout(() => performance.measure(name, start)));
   }
 
   // ---- The reflection list ----------------------------------------------------
@@ -219,7 +228,12 @@
   document.addEventListener("DOMContentLoaded", () => {
     $("curve-form").addEventListener("submit", onCurve);
     $("refl-form").addEventListener("submit", onReflections);
-    $("curve-log").addEventListener("change", () => { if (shown) drawCurves(shown, $("curve-log").checked); });
+    $("curve-log").addEventListener("change", () => {
+      if (!shown) return;
+      performance.mark("zyt-curve-scale");
+      drawCurves(shown, $("curve-log").checked);
+      timeToPaint("zyt-curve-redraw", "zyt-curve-scale");
+    });
     $("curve-csv").addEventListener("click", () => {
       if (shown) window.zytPage.download(new Blob([curveCsv(shown)], { type: "text/csv" }), "curve.csv");
     });

@@ -37,4 +37,15 @@ if ls "$build"/lib/_zyt.*.so >/dev/null 2>&1; then
     status=1
   fi
 fi
+# The page's drawing, two runs, in headless Chromium (skipped without it,
+# failed under CI, as the page tests).
+echo "--- bench_page.mjs"
+page=0
+bash "$1/bench/bench_page.sh" "$1" "$build" --quick >"$work/out.txt" 2>&1 || page=$?
+if [ $page -ne 0 ]; then
+  cat "$work/out.txt"
+  if [ $page -eq 77 ] && [ $status -eq 0 ]; then exit 77; fi
+  echo "bench_page.mjs failed"
+  status=1
+fi
 exit $status
