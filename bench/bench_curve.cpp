@@ -2,12 +2,22 @@
 // get_amplitude on the same curve (which gives sigma and pi in one call;
 // ours compute one polarisation, as a curve is drawn). xrt's time is measured
 // by its own Python once and reported as the manual time of its cases.
+//
+// The heap: a curve's three fresh arrays (240 KB) are freed at the top of
+// glibc's heap, which returns them to the kernel while its trim threshold is
+// the initial 128 KB, so that every curve pays some 90 us of page faults
+// afresh. glibc raises the threshold once a block above 128 KB has been
+// freed, as in xrt's Python (numpy's arrays of complex numbers) and in our
+// server (the JSON of a long curve); the program frees one before it
+// starts, unless ZYT_BENCH_COLD_HEAP is set, to measure the first state.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "rocking_curve.h"
 
@@ -76,4 +86,15 @@ BENCHMARK_CAPTURE(BM_Xrt, plate_10um, "plate")->UseManualTime();
 BENCHMARK_CAPTURE(BM_Zyt, thick_bragg_exact, std::nullopt, zytcli::Dispersion::exact);
 BENCHMARK_CAPTURE(BM_Zyt, plate_10um_exact, 10.0, zytcli::Dispersion::exact);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (!std::getenv("ZYT_BENCH_COLD_HEAP")) {
+    std::vector<double> block(1 << 18);
+    benchmark::DoNotOptimize(block.data());
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

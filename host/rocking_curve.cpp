@@ -5,6 +5,26 @@
 #include <cmath>
 #include <numbers>
 
+// The curve loops below run in AVX-512 or AVX2 where the processor has it
+// (on x86-64 Linux), with the exponential and the sine from glibc's vector
+// library (libmvec), whose results lie within a few units in the last place
+// of the scalar ones.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && defined(__GLIBC__)
+#define ZYT_CURVE_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=haswell", "default")))
+// glibc declares the vector forms only under -ffast-math, which this file
+// does not take: declared here, for the loops that #pragma omp simd marks.
+extern "C" {
+#pragma omp declare simd notinbranch
+double exp(double) noexcept;
+#pragma omp declare simd notinbranch
+double expm1(double) noexcept;
+#pragma omp declare simd notinbranch
+double sin(double) noexcept;
+}
+#else
+#define ZYT_CURVE_CLONES
+#endif
+
 namespace zytcli {
 
 namespace {
@@ -35,18 +55,24 @@ inline Complex ExpI(Complex z) {  // exp(i z)
   return {m * std::cos(z.real()), m * std::sin(z.real())};
 }
 
-// sin(d) and 1 - cos(d) without the cancellation of 1 - cos for the small
-// offsets of a rocking curve.
+// sin(d) and 1 - cos(d) for the small offsets of a rocking curve (|d| below
+// 1e-2 rad), from their series: no cancellation in 1 - cos, and no call, so
+// that the loops below vectorise. The reciprocals are constants because a
+// division by 6 would stay a division.
 struct SinCos {
   double sin, one_minus_cos;
 };
+[[gnu::always_inline]] inline SinCos SinCosSeries(double d) {
+  const double d2 = d * d;
+  const double s = d * (1 - d2 * (1. / 6) * (1 - d2 * (1. / 20) * (1 - d2 * (1. / 42) * (1 - d2 * (1. / 72)))));
+  const double omc =
+      d2 * 0.5 * (1 - d2 * (1. / 12) * (1 - d2 * (1. / 30) * (1 - d2 * (1. / 56) * (1 - d2 * (1. / 90)))));
+  return {s, omc};
+}
+constexpr double kSeriesBelow = 1e-2;
 inline SinCos SinCosOffset(double d) {
-  if (std::fabs(d) < 1e-2) {
-    const double d2 = d * d;
-    const double s = d * (1 - d2 / 6 * (1 - d2 / 20 * (1 - d2 / 42 * (1 - d2 / 72))));
-    const double omc = d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30 * (1 - d2 / 56 * (1 - d2 / 90))));
-    return {s, omc};
-  }
+  if (std::fabs(d) < kSeriesBelow)
+    return SinCosSeries(d);
   const double h = std::sin(d / 2);
   return {std::sin(d), 2 * h * h};
 }
@@ -66,12 +92,82 @@ struct PointOut {
 // First-order dispersion: (2 gamma0 q - chi0)(2 gammah q + alpha - chi0) =
 // chih chihbar with u = 2 gamma0 q - chi0 the root of
 // u^2 + B u - b chih chihbar = 0, B = chi0 (1 - b) + b alpha.
+//
+// The Bragg case runs in real arithmetic on plain doubles, the form that
+// the curve loops below vectorise: chi0, chih chihbar and |chih|^2.
+struct BraggChi {
+  double c0r, c0i, pr, pim, chih2;
+};
+inline BraggChi BraggChiOf(const ChiSet& c) {
+  const Complex p = c.chih * c.chihbar;
+  return {c.chi0.real(), c.chi0.imag(), p.real(), p.imag(), std::norm(c.chih)};
+}
+
+// Everything multiplied by |gammah| so that b needs no division:
+// B'' = chi0 (gamma0 + |gammah|) - gamma0 alpha,
+// S''^2 = B''^2 - 4 gamma0 |gammah| chih chihbar, and S'' taken with
+// Im S'' >= 0, the wave that decays into the crystal (without absorption,
+// the one of smaller reflected amplitude).
+struct BraggRoot {
+  double br, bi, sr, si;
+};
+[[gnu::always_inline]] inline BraggRoot BraggRootAt(double g0, double ah, double alpha, const BraggChi& c) {
+  const double br = c.c0r * (g0 + ah) - g0 * alpha, bi = c.c0i * (g0 + ah);
+  const double k = 4 * g0 * ah;
+  const double dr = br * br - bi * bi - k * c.pr, di = 2 * br * bi - k * c.pim;
+  const double m = std::sqrt(dr * dr + di * di);
+  const double t = std::sqrt(0.5 * (m + std::fabs(dr)));
+  // t is 0 only where dr and di are, and the tiny term keeps the quotient
+  // 0 there without a branch.
+  const double cc = std::fabs(di) / (2 * t + 1e-300);
+  const double sign = di != 0 ? di : br;
+  return {br, bi, std::copysign(dr >= 0 ? t : cc, sign), dr >= 0 ? cc : t};
+}
+
+// R = |b| |chih|^2 / |u|^2 with u = (B + S) / 2, the form without the
+// cancellation of S - B in the tails.
+[[gnu::always_inline]] inline double ThickBraggAt(double g0, double ah, double alpha, const BraggChi& c) {
+  const BraggRoot s = BraggRootAt(g0, ah, alpha, c);
+  const double xr = s.br + s.sr, xi = s.bi + s.si;
+  return 4 * g0 * ah * c.chih2 / (xr * xr + xi * xi);
+}
+
+[[gnu::always_inline]] inline PointOut PlateBraggAt(double g0, double ah, double alpha, double kt, const BraggChi& c) {
+  const BraggRoot s = BraggRootAt(g0, ah, alpha, c);
+  // u1, u2 = (+-S - B) / 2 (times |gammah|); r = e1/e2 with e_j = exp(i kt
+  // q_j), bounded as q1 decays faster than q2. u1 = -2 gamma0 |gammah|
+  // chih chihbar / (B + S), without the cancellation of S - B in the tails.
+  const double xr = s.br + s.sr, xi = s.bi + s.si;
+  const double over_g0ah = 1 / (g0 * ah);
+  const double w = -2 * g0 * ah / (xr * xr + xi * xi);
+  const double u1r = w * (c.pr * xr + c.pim * xi), u1i = w * (c.pim * xr - c.pr * xi);
+  const double u2r = -0.5 * xr, u2i = -0.5 * xi;
+  const double f = 0.5 * kt * over_g0ah;
+  // r = mag exp(i phase), with cos(phase) = 1 - 2 sin^2(phase / 2) and
+  // 1 - mag from expm1: |1 - r|^2 then has no cancellation for a thin or
+  // weakly absorbing plate (and sine and cosine are no sincos pair, which
+  // would not vectorise).
+  const double phase = f * s.sr;
+  const double mag = std::exp(-f * s.si), one_minus_mag = -std::expm1(-f * s.si);
+  const double half = std::sin(0.5 * phase), ri = mag * std::sin(phase);
+  const double two_mag_h2 = 2 * mag * half * half;
+  const double rr = mag - two_mag_h2, one_minus_rr = one_minus_mag + two_mag_h2;
+  const double dr = u2r - (u1r * rr - u1i * ri), di = u2i - (u1r * ri + u1i * rr);
+  const double inv = 1 / (dr * dr + di * di);
+  // 2 kt Im q1 with q1 = (u1 / |gammah| + chi0) / (2 gamma0).
+  const double decay = kt * (u1i + c.c0i * ah) * over_g0ah;
+  return {g0 * ah * c.chih2 * (one_minus_rr * one_minus_rr + ri * ri) * inv,
+          std::exp(-decay) * (s.sr * s.sr + s.si * s.si) * inv};
+}
+
 struct FirstOrder {
   const ChiSet& c;
   Complex p;         // chih chihbar
   double chih2;      // |chih|^2
+  BraggChi bragg;
 
-  explicit FirstOrder(const ChiSet& chi) : c(chi), p(chi.chih * chi.chihbar), chih2(std::norm(chi.chih)) {}
+  explicit FirstOrder(const ChiSet& chi)
+      : c(chi), p(chi.chih * chi.chihbar), chih2(std::norm(chi.chih)), bragg(BraggChiOf(chi)) {}
 
   // The discriminant's root with the sign of the wave that decays into the
   // crystal (Im q largest); without absorption, the one of smaller |u|.
@@ -82,59 +178,11 @@ struct FirstOrder {
     return s;
   }
 
-  // The Bragg case in real arithmetic, everything multiplied by |gammah|
-  // so that b needs no division: B'' = chi0 (gamma0 + |gammah|) - gamma0
-  // alpha, S''^2 = B''^2 - 4 gamma0 |gammah| chih chihbar, and S'' taken with
-  // Im S'' >= 0, the wave that decays into the crystal (without absorption,
-  // the one of smaller reflected amplitude).
-  struct BraggRoot {
-    double br, bi, sr, si;
-  };
-  inline BraggRoot Bragg(const Beams& w) const {
-    const double g0 = w.gamma0, ah = -w.gammah;
-    const double br = c.chi0.real() * (g0 + ah) - g0 * w.alpha, bi = c.chi0.imag() * (g0 + ah);
-    const double k = 4 * g0 * ah;
-    const double dr = br * br - bi * bi - k * p.real(), di = 2 * br * bi - k * p.imag();
-    const double m = std::sqrt(dr * dr + di * di);
-    const double t = std::sqrt(0.5 * (m + std::fabs(dr)));
-    const double cc = t > 0 ? std::fabs(di) / (2 * t) : 0;
-    const double sign = di != 0 ? di : br;
-    BraggRoot r{br, bi, 0, 0};
-    if (dr >= 0) {
-      r.sr = std::copysign(t, sign);
-      r.si = cc;
-    } else {
-      r.sr = std::copysign(cc, sign);
-      r.si = t;
-    }
-    return r;
-  }
-
-  // R = |b| |chih|^2 / |u|^2 with u = (B + S) / 2, the form without the
-  // cancellation of S - B in the tails.
   inline PointOut ThickBragg(const Beams& w) const {
-    const BraggRoot r = Bragg(w);
-    const double sr = r.br + r.sr, si = r.bi + r.si;
-    return {4 * w.gamma0 * -w.gammah * chih2 / (sr * sr + si * si), 0};
+    return {ThickBraggAt(w.gamma0, -w.gammah, w.alpha, bragg), 0};
   }
-
   inline PointOut PlateBragg(const Beams& w) const {
-    const BraggRoot s = Bragg(w);
-    const double g0 = w.gamma0, ah = -w.gammah;
-    // u1, u2 = (+-S - B) / 2 (times |gammah|); r = e1/e2 with e_j = exp(i kt
-    // q_j), bounded as q1 decays faster than q2.
-    const double u1r = 0.5 * (s.sr - s.br), u1i = 0.5 * (s.si - s.bi);
-    const double u2r = 0.5 * (-s.sr - s.br), u2i = 0.5 * (-s.si - s.bi);
-    const double f = w.kt / (2 * g0 * ah);
-    const double mag = std::exp(-f * s.si);
-    const double rr = mag * std::cos(f * s.sr), ri = mag * std::sin(f * s.sr);
-    const double dr = u2r - (u1r * rr - u1i * ri), di = u2i - (u1r * ri + u1i * rr);
-    const double inv = 1 / (dr * dr + di * di);
-    const double q1_im = (u1i / ah + c.chi0.imag()) / (2 * g0);
-    PointOut o;
-    o.r = g0 * ah * chih2 * ((1 - rr) * (1 - rr) + ri * ri) * inv;
-    o.t = std::exp(-2 * w.kt * q1_im) * (s.sr * s.sr + s.si * s.si) * inv;
-    return o;
+    return PlateBraggAt(w.gamma0, -w.gammah, w.alpha, w.kt, bragg);
   }
 
   inline PointOut PlateLaue(const Beams& w) const {
@@ -329,41 +377,47 @@ struct Cut {
   double psi0 = 0;          // glancing angle of incidence to the surface
   double hz = 0;            // normal component of h / k0, per unit lambda / d
   double angle_sign = 1;    // d psi0 / d theta
+  double sin_psi0 = 0, cos_psi0 = 0;
 };
 
-// The common curve, a thick crystal in the Bragg case against angle, as one
-// straight-line loop over the points that the compiler keeps in vector
-// registers (and, on x86-64, in AVX2 where the processor has it): the
-// first-order ThickBragg above with the offset's sine and 1 - cosine from
-// their series (offsets below 1e-2 rad).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-__attribute__((target_clones("arch=haswell", "default")))
-#endif
-void ThickBraggAngles(int n, const double* off_urad, double* r, double weight, const Cut& g, double sin_psi0,
-                      double cos_psi0, const ChiSet& chi) {
-  const double c0r = chi.chi0.real(), c0i = chi.chi0.imag();
-  const Complex p = chi.chih * chi.chihbar;
-  const double pr = p.real(), pim = p.imag(), chih2 = std::norm(chi.chih) * weight;
-  const double x0 = g.x0, hz = g.hz, sb = g.sb, cb = g.cb, sign = g.angle_sign;
+// The beams at an offset d from the Bragg angle, from sin d and 1 - cos d:
+// sin(theta) - sin(thetaB), and gamma0 = sin(psi0 +- d).
+[[gnu::always_inline]] inline Beams AngleBeams(const Cut& g, SinCos d, double kt) {
+  Beams w;
+  w.gamma0 = g.sin_psi0 * (1 - d.one_minus_cos) + g.angle_sign * g.cos_psi0 * d.sin;
+  w.gammah = w.gamma0 + g.x0 * g.hz;
+  w.alpha = -2 * g.x0 * (g.cb * d.sin - g.sb * d.one_minus_cos);
+  w.kt = kt;
+  return w;
+}
+
+// The common curves, a thick crystal or a plate in the Bragg case against
+// angle (offsets below 1e-2 rad), as straight-line loops over the points
+// that the compiler keeps in vector registers. Both add weight times their
+// share to r (and t).
+ZYT_CURVE_CLONES
+void ThickBraggAngles(int n, const double* off_urad, const Cut& cut, const BraggChi& chi, double weight, double* r) {
+  // Copies, which the vectoriser keeps in registers.
+  const Cut g = cut;
+  const BraggChi c = chi;
+#pragma omp simd
   for (int i = 0; i < n; ++i) {
-    const double d = off_urad[i] * 1e-6, d2 = d * d;
-    const double sn = d * (1 - d2 / 6 * (1 - d2 / 20 * (1 - d2 / 42 * (1 - d2 / 72))));
-    const double omc = d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30 * (1 - d2 / 56 * (1 - d2 / 90))));
-    const double g0 = sin_psi0 * (1 - omc) + sign * cos_psi0 * sn;
-    const double ah = -(g0 + x0 * hz);
-    const double alpha = -2 * x0 * (cb * sn - sb * omc);
-    const double br = c0r * (g0 + ah) - g0 * alpha, bi = c0i * (g0 + ah);
-    const double k = 4 * g0 * ah;
-    const double dr = br * br - bi * bi - k * pr, di = 2 * br * bi - k * pim;
-    const double m = std::sqrt(dr * dr + di * di);
-    const double t = std::sqrt(0.5 * (m + std::fabs(dr)));
-    // t is 0 only where dr and di are, and the tiny term keeps the quotient
-    // 0 there without a branch.
-    const double cc = std::fabs(di) / (2 * t + 1e-300);
-    const double sg = di != 0 ? di : br;
-    const double sr = std::copysign(dr >= 0 ? t : cc, sg), si = dr >= 0 ? cc : t;
-    const double xr = br + sr, xi = bi + si;
-    r[i] += k * chih2 / (xr * xr + xi * xi);
+    const Beams w = AngleBeams(g, SinCosSeries(off_urad[i] * 1e-6), 0);
+    r[i] += weight * ThickBraggAt(w.gamma0, -w.gammah, w.alpha, c);
+  }
+}
+
+ZYT_CURVE_CLONES
+void PlateBraggAngles(int n, const double* off_urad, const Cut& cut, const BraggChi& chi, double kt, double weight,
+                      double* r, double* t) {
+  const Cut g = cut;
+  const BraggChi c = chi;
+#pragma omp simd
+  for (int i = 0; i < n; ++i) {
+    const Beams w = AngleBeams(g, SinCosSeries(off_urad[i] * 1e-6), kt);
+    const PointOut o = PlateBraggAt(w.gamma0, -w.gammah, w.alpha, kt, c);
+    r[i] += weight * o.r;
+    t[i] += weight * o.t;
   }
 }
 
@@ -402,13 +456,24 @@ CurveFigures CurveFiguresOf(const std::vector<double>& x, const std::vector<doub
   const std::size_t n = std::min(x.size(), y.size());
   if (n < 2)
     return f;
-  double peak = 0;
+  // Four running maxima and the trapezoids summed in vector lanes: a single
+  // running maximum or sum would wait on each step, which costs as much as
+  // the thick crystal's curve. The maxima skip a NaN as one would.
+  const double* xs = x.data();
+  const double* ys = y.data();
+  std::array<double, 4> peaks{};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (std::size_t k = 0; k < 4; ++k)
+      peaks[k] = std::max(peaks[k], ys[i + k]);
+  for (; i < n; ++i)
+    peaks[0] = std::max(peaks[0], ys[i]);
+  const double peak = std::max(std::max(peaks[0], peaks[1]), std::max(peaks[2], peaks[3]));
+  const long count = static_cast<long>(n);
   double integral = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    peak = std::max(peak, y[i]);
-    if (i > 0)
-      integral += 0.5 * (y[i] + y[i - 1]) * (x[i] - x[i - 1]);
-  }
+#pragma omp simd reduction(+ : integral)
+  for (long j = 1; j < count; ++j)
+    integral += 0.5 * (ys[j] + ys[j - 1]) * (xs[j] - xs[j - 1]);
   f.peak_reflectivity = peak;
   f.integrated_reflectivity = integral;
   if (!(peak > 0))
@@ -536,17 +601,13 @@ Curve ComputeCurve(const PolarisedChi& chi, const CrystalCut& cut, const ScanSpe
   const double weight = need_sigma && need_pi ? 0.5 : 1.0;
   const FirstOrder fo_s(chi.sigma), fo_p(chi.pi);
   const Exact ex_s(chi.sigma), ex_p(chi.pi);
-  const double sin_psi0 = std::sin(g.psi0), cos_psi0 = std::cos(g.psi0);
+  g.sin_psi0 = std::sin(g.psi0);
+  g.cos_psi0 = std::cos(g.psi0);
+  const double kt_angle = 2 * kPi * thick_a / cut.wave;
   auto beams_at = [&](double off) {
     Beams w;
     if (!energy) {
-      const SinCos sc = SinCosOffset(off * 1e-6);
-      // sin(theta) - sin(thetaB), and gamma0 = sin(psi0 +- offset)
-      const double dsin = g.cb * sc.sin - g.sb * sc.one_minus_cos;
-      w.gamma0 = sin_psi0 * (1 - sc.one_minus_cos) + g.angle_sign * cos_psi0 * sc.sin;
-      w.gammah = w.gamma0 + g.x0 * g.hz;
-      w.alpha = -2 * g.x0 * dsin;
-      w.kt = 2 * kPi * thick_a / cut.wave;
+      w = AngleBeams(g, SinCosOffset(off * 1e-6), kt_angle);
     } else {
       // x - x0 = -x0 (E - E0) / E
       const double rel = off / energy_ev;
@@ -573,14 +634,20 @@ Curve ComputeCurve(const PolarisedChi& chi, const CrystalCut& cut, const ScanSpe
     c.reflectivity.assign(n, 0);
     c.transmission.assign(n, 0);
     const double step = (b - a) / (n - 1);
-    if (!out.exact && !plate && !energy && std::fabs(a) < 1e4 && std::fabs(b) < 1e4 &&
-        beams_at(a).gamma0 > 0 && beams_at(b).gamma0 > 0) {
+    if (!out.exact && !energy && (!plate || cut.geometry == Geometry::bragg) &&
+        std::fabs(a) < kSeriesBelow * 1e6 && std::fabs(b) < kSeriesBelow * 1e6 && beams_at(a).gamma0 > 0 &&
+        beams_at(b).gamma0 > 0) {
       for (int i = 0; i < n; ++i)
         c.offset[i] = i == n - 1 ? b : a + step * i;
-      if (need_sigma)
-        ThickBraggAngles(n, c.offset.data(), c.reflectivity.data(), weight, g, sin_psi0, cos_psi0, chi.sigma);
-      if (need_pi)
-        ThickBraggAngles(n, c.offset.data(), c.reflectivity.data(), weight, g, sin_psi0, cos_psi0, chi.pi);
+      for (const FirstOrder* fo : {need_sigma ? &fo_s : nullptr, need_pi ? &fo_p : nullptr}) {
+        if (!fo)
+          continue;
+        if (plate)
+          PlateBraggAngles(n, c.offset.data(), g, fo->bragg, kt_angle, weight, c.reflectivity.data(),
+                           c.transmission.data());
+        else
+          ThickBraggAngles(n, c.offset.data(), g, fo->bragg, weight, c.reflectivity.data());
+      }
       return true;
     }
     for (int i = 0; i < n; ++i) {

@@ -269,6 +269,36 @@ TEST(RockingCurve, EnergyCurveStaysFiniteAtBackscattering) {
   }
 }
 
+// Scans within 1e-2 rad of a Bragg case take the vector loops (vector
+// exponential and sine, one clone per instruction set), wider ones compute
+// point by point with the scalar functions: on the points both sample, the
+// two must agree to round-off, thick plates and their fast fringes included
+// (whose phase, some 1e4 rad in the far tails, is itself known to 1e-12).
+TEST(RockingCurve, VectorLoopsAgreeWithThePointByPointPath) {
+  ReflexChi r{-1.5169e-5, 3.513e-7, 8.25e-6, 0.7331, 2.6e-7, 0.7331, 0, 0};
+  const auto chi = ChiFromLibrary(r, Theta(kWave, kD111));
+  for (std::optional<double> t : {std::optional<double>(), std::optional<double>(10), std::optional<double>(1000)}) {
+    for (BeamPolarisation pol : {BeamPolarisation::sigma, BeamPolarisation::pi, BeamPolarisation::unpolarised}) {
+      SCOPED_TRACE(testing::Message() << (t ? *t : 0) << " um, polarisation " << int(pol));
+      const CrystalCut cut = CutOf(kWave, 8.048, kD111, Geometry::bragg, 0, t);
+      // Steps of 1 urad from whole offsets, so that the grids share points.
+      const Curve near = Scan(chi, cut, -9000, 9000, 18001, pol, Dispersion::first_order);
+      const Curve wide = Scan(chi, cut, -10800, 10800, 21601, pol, Dispersion::first_order);
+      ASSERT_EQ(near.offset.size(), 18001u);
+      ASSERT_EQ(wide.offset.size(), 21601u);
+      double worst = 0;
+      for (std::size_t i = 0; i < near.offset.size(); ++i) {
+        ASSERT_EQ(near.offset[i], wide.offset[i + 1800]);
+        for (auto [a, b] : {std::pair(near.reflectivity[i], wide.reflectivity[i + 1800]),
+                            std::pair(near.transmission[i], wide.transmission[i + 1800])})
+          if (a != b)
+            worst = std::max(worst, std::fabs(a - b) / std::max(std::fabs(a), std::fabs(b)));
+      }
+      EXPECT_LT(worst, 1e-10);
+    }
+  }
+}
+
 TEST(RockingCurve, BadRequestsAreRefused) {
   const double theta = Theta(kWave, kD111);
   const auto chi = Centric(-1.5e-5, 0, 8e-6, 0, theta);
