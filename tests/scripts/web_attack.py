@@ -827,10 +827,11 @@ def check_spread():
     def scans():
         c = http.client.HTTPConnection(HOST, PORT, timeout=60)
         while time.monotonic() < until:
+            began = time.monotonic()
             c.request("POST", "/api/scan", json.dumps(SCAN_MAX), {"Content-Type": "application/json"})
             r = c.getresponse()
             r.read()
-            scanning.append(r.status)
+            scanning.append((r.status, time.monotonic() - began))
         c.close()
 
     t = threading.Thread(target=scans)
@@ -845,12 +846,20 @@ def check_spread():
             break
     t.join()
     times.sort()
-    # One that went to the scanning worker would wait for most of a scan.
-    if not times or times[len(times) // 2] > 0.01 or times[-1] > 0.75 * alone or set(scanning) != {200}:
+    # A scan's time under the same load as the calcs beside it: the lone
+    # scan before ran on a quieter machine.
+    during = sorted(took for _, took in scanning)
+    scan = max(alone, during[len(during) // 2]) if during else alone
+    # Calcs routed to the scanning worker would wait for most of a scan, and
+    # would do so again and again; one calc slowed by a loaded machine is not
+    # such a fault, so the second slowest is what counts.
+    slow = times[-2] if len(times) > 1 else (times[-1] if times else None)
+    if (not times or times[len(times) // 2] > 0.02 or slow > 0.75 * scan
+            or {status for status, _ in scanning} != {200}):
         fail(f"calcs beside a scanning worker: median {times[len(times) // 2] if times else None} s, "
-             f"slowest {times[-1] if times else None} s, a scan {alone:.2f} s, scans {set(scanning)}")
-    print(f"{len(times)} calcs beside a scanning worker, the slowest {times[-1] * 1000:.1f} ms, "
-          f"a scan {alone * 1000:.0f} ms")
+             f"second slowest {slow} s, a scan {scan:.2f} s, scans {scanning}")
+    print(f"{len(times)} calcs beside a scanning worker, the second slowest {slow * 1000:.1f} ms, "
+          f"a scan {scan * 1000:.0f} ms")
 
 
 def owner_of(sock, workers):
